@@ -1,0 +1,32 @@
+// Reading a DOS text file: every carriage return is dropped and a Ctrl-Z
+// (byte 26) ends the text, as the DOS text mode of the C library does.
+#pragma once
+
+#include <cstddef>
+
+namespace dos {
+
+class TextReader {
+ public:
+  // Reads from an open handle; the reader does not close it.
+  explicit TextReader(int handle);
+  TextReader(const TextReader&) = delete;
+  TextReader& operator=(const TextReader&) = delete;
+
+  // Reads the next line the way fgets does: at most size - 1 characters, up
+  // to and including the first newline, followed by a NUL.  A longer line
+  // comes in parts.  False, with nothing stored, at the end of the text.
+  // NUL bytes of the file are stored like any other byte.
+  bool get_line(char* line, int size);
+
+ private:
+  int next_byte();  // the next byte of the text, or -1 at its end
+
+  int handle_;
+  bool ended_ = false;
+  std::size_t next_ = 0;
+  std::size_t size_ = 0;
+  unsigned char block_[64 * 1024];
+};
+
+}  // namespace dos

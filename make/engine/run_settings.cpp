@@ -1,0 +1,3 @@
+#include "make/engine/run_settings.h"
+
+RunSettings settings;

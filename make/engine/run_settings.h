@@ -1,0 +1,21 @@
+// The settings of one run of make, taken from its command line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The most module names the command line may give.
+constexpr int kMaxModuleNames = 50;
+
+struct RunSettings {
+  bool all_obsolete = false;                 // -a: every dependency counts as newer than its parent
+  bool debug = false;                        // -d: list the graph after the run; traces and messages
+  bool script_to_stdout = false;             // -n: the script goes to standard output
+  std::string script_name = "make$$$$.bat";  // -o: the script file, named again in its last line
+  bool has_makefile_name = false;            // -f was given
+  std::string makefile_name;                 // -f: the makefile, upper-cased
+  std::vector<std::string> module_names;     // the roots to walk, upper-cased, in command-line order
+};
+
+// The one instance, filled while the arguments are scanned.
+extern RunSettings settings;

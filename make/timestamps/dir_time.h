@@ -1,0 +1,10 @@
+// The time stamp of a file from the directory.
+#pragma once
+
+#include <cstdint>
+
+// The DOS directory search for `name` as a normal file (a regular file,
+// never a directory; the name is resolved as DOS resolves it, and '*' and
+// '?' are ordinary characters).  0 with the file's packed time and date,
+// or -1 with nothing written.
+int dir_time(const char* name, std::uint16_t* time, std::uint16_t* date);

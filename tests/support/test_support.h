@@ -1,0 +1,65 @@
+// Helpers shared by the tests: temporary directories with real files and
+// real modification times, and running the real programs.
+#pragma once
+
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace testing_support {
+
+// A fresh directory under the system's temporary directory, removed with
+// everything in it when the object goes away.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  // The path of `relative` inside the directory.
+  std::string operator/(std::string_view relative) const;
+
+ private:
+  std::string path_;
+};
+
+// Makes the current directory `dir` for as long as the object lives.
+class ChangeDir {
+ public:
+  explicit ChangeDir(const std::string& dir);
+  ~ChangeDir();
+  ChangeDir(const ChangeDir&) = delete;
+  ChangeDir& operator=(const ChangeDir&) = delete;
+
+ private:
+  std::string previous_;
+};
+
+// Writes `bytes` to `path` (creating directories on the way).
+void write_file(const std::string& path, std::string_view bytes);
+// The whole content of `path`; empty when it cannot be read.
+std::string read_file(const std::string& path);
+bool file_exists(const std::string& path);
+// Sets the modification time of `path`.
+void set_mtime(const std::string& path, std::time_t when);
+// The moment that the local clock shows as the given date and time.
+std::time_t local_time(int year, int month, int day, int hour, int minute, int second);
+
+// What a finished program left behind.
+struct RunResult {
+  int exit_code = -1;  // the exit status, or 128 + signal number
+  std::string out;     // everything written to standard output
+  std::string err;     // everything written to standard error
+};
+
+// Runs `program` with `args` in directory `dir`, with `input` on its standard
+// input, and waits for it.  `env` entries ("NAME=value") are added to the
+// environment.  A program that runs longer than `timeout_seconds` is killed.
+RunResult run_program(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& dir, std::string_view input = {},
+                      const std::vector<std::string>& env = {}, int timeout_seconds = 60);
+
+}  // namespace testing_support
