@@ -1,22 +1,19 @@
 // Free stack space, for code that recurses as deep as its input goes.
 //
 // A DOS program measured the room between its heap and its stack pointer.
-// Here the measure is a budget of our own: the stack used since the base
-// was marked, against a fixed allowance (enough for thousands of levels of
-// a small frame), and never more than the real stack limit leaves.
+// Here it is the room left below the process's stack limit, from a base
+// marked near the start of the program, less a reserve for the calls that
+// the deepest level still makes.
 #pragma once
 
 #include <cstddef>
 
 namespace dos {
 
-// The allowance, in bytes, that deep recursion may use from the base on.
-constexpr std::size_t kStackBudget = 2 * 1024 * 1024;
-
-// Marks the current depth as the base; call it before recursion starts.
+// Marks the current depth as the base; call it near the start of main.
 void mark_stack_base();
 
-// Bytes of the budget still free at the caller's depth (0 when exhausted).
+// Bytes of stack still free at the caller's depth (0 when there are none).
 std::size_t free_stack();
 
 }  // namespace dos

@@ -79,7 +79,7 @@ TEST(TextWriter, WritesEveryNewlineAsCrLf) {
   return reached + (frame[0] == static_cast<char>(depth) ? 0 : 1);
 }
 
-TEST(StackSpace, TheBudgetAllowsThousandsOfLevelsAndRunsOut) {
+TEST(StackSpace, AllowsThousandsOfLevelsAndRunsOutBeforeTheRealLimit) {
   dos::mark_stack_base();
   EXPECT_GT(dos::free_stack(), 512u);
   int depth = depth_until_exhausted(0);

@@ -1,0 +1,34 @@
+// The macro table and macro expansion.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// One definition.  A newer definition of a name hides the older ones
+// until it is undefined.
+struct Macro {
+  std::string name;   // as written; case matters
+  std::string value;  // never empty when defined from a makefile
+};
+
+// Set once the expansion-limit message has been written (at most once a run).
+extern bool truncation_reported;
+
+// Adds a definition; it hides any older one of the same name.
+void define_macro(const char* name, const char* value);
+
+// Removes the newest definition of `name`: 0, or -1 when there is none.
+int undefine_macro(const char* name);
+
+// The value of the newest definition of `name`, or null.
+const char* lookup_macro(const char* name);
+
+// Expands the references in `source` into `dest`, which holds `size` bytes
+// (at most size - 1 characters and a NUL).  `introducer` starts a reference:
+// a doubled introducer stands for itself, "(NAME)" names a macro, any other
+// single character is a one-letter name.  #(%NAME%) falls back on the
+// environment.  One pass: values are not scanned again.
+void expand_macros(const char* source, char* dest, std::size_t size, char introducer);
+
+// Forgets every definition and the reported flag (tests only).
+void reset_macros();

@@ -1,0 +1,57 @@
+// The node graph: one node for every target and every file a makefile names.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+struct FileTime;
+struct DepLink;
+
+// Node flags.
+constexpr std::uint8_t NODE_REBUILT = 1;  // its command text has been handled by the walk
+constexpr std::uint8_t NODE_ROOT = 2;     // it was named left of a colon (a target)
+
+struct Node {
+  std::string name;                     // upper case; unique within node_list
+  std::optional<std::string> commands;  // zero or more lines, each ending in '\n'; none until text is added
+  FileTime* time = nullptr;             // none until the walk resolves it
+  DepLink* deps = nullptr;              // the dependency list, newest first
+  std::uint8_t flags = 0;               // NODE_REBUILT, NODE_ROOT
+  Node* next = nullptr;                 // the following (older) node in node_list
+};
+
+// One cell of a node's dependency list.
+struct DepLink {
+  Node* node;     // the dependency
+  DepLink* next;  // the following cell
+};
+
+// Every node, newest first.
+extern Node* node_list;
+// The first node ever named left of a colon; the default root.
+extern Node* first_root;
+
+// The node whose name equals `name` exactly, or null.  Callers pass
+// upper-case names.
+Node* find_node(const char* name);
+
+// Upper-cases `name` in place and returns its node, creating one at the
+// head of node_list when there is none.
+Node* get_node(char* name);
+
+// Upper-cases `name` in place and puts a link to its node (created if need
+// be) at the head of `node`'s dependencies.  With no node, reports that
+// there is no current root.
+void add_dep(Node* node, char* name);
+
+// Appends `text`, without the white space at its start, to the node's
+// command text, ending it with a newline if it does not end in one.
+// Nothing happens when the node or the text is null.
+void add_commands(Node* node, const char* text);
+
+// Writes the -d listing of every node to standard output.
+void dump_graph();
+
+// Forgets the whole graph (tests only).
+void reset_graph();

@@ -1,0 +1,41 @@
+#include "make/engine/text_scan.h"
+
+char* next_word(char** cursor) {
+  char* start = skip_space(*cursor);
+  if (*start == '\0') {
+    *cursor = start;
+    return nullptr;
+  }
+  char* end = start;
+  while (*end && !is_white(*end)) ++end;
+  if (*end) *end++ = '\0';
+  *cursor = end;
+  return start;
+}
+
+namespace {
+char escaped(char c) {
+  switch (c) {
+    case 'b': return '\b';
+    case 'f': return '\f';
+    case 'n': return '\n';
+    case 'r': return '\r';
+    case 't': return '\t';
+    default: return c;  // a backquote, a '!' or any other character stands for itself
+  }
+}
+}  // namespace
+
+void strip_line(char* text, char stop) {
+  const char* read = text;
+  char* write = text;
+  while (*read && *read != stop) {
+    if (read[0] == '`' && read[1] != '\0') {
+      *write++ = escaped(read[1]);
+      read += 2;
+    } else {
+      *write++ = *read++;
+    }
+  }
+  *write = '\0';
+}
