@@ -9,13 +9,13 @@ constexpr int kCarriageReturn = 13;
 constexpr int kEndOfText = 26;
 }  // namespace
 
-TextReader::TextReader(int handle) : handle_(handle) {}
+TextReader::TextReader(int handle) : handle_(handle), block_(new unsigned char[kBlockSize]) {}
 
 int TextReader::next_byte() {
   for (;;) {
     if (ended_) return -1;
     if (next_ == size_) {
-      long n = dos::read(handle_, block_, sizeof block_);
+      long n = dos::read(handle_, block_.get(), kBlockSize);
       if (n <= 0) {  // the end of the file, or a read error: the text ends
         ended_ = true;
         return -1;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 namespace dos {
 
@@ -26,7 +27,8 @@ class TextReader {
   bool ended_ = false;
   std::size_t next_ = 0;
   std::size_t size_ = 0;
-  unsigned char block_[64 * 1024];
+  static constexpr std::size_t kBlockSize = 64 * 1024;
+  std::unique_ptr<unsigned char[]> block_;  // on the heap: readers may live on small stacks
 };
 
 }  // namespace dos

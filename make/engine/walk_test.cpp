@@ -1,0 +1,177 @@
+#include "make/engine/walk.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "make/engine/engine_test_support.h"
+
+namespace {
+
+using engine_test::EngineTest;
+using engine_test::read_text;
+using testing::internal::CaptureStderr;
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStderr;
+using testing::internal::GetCapturedStdout;
+
+// The walk on graphs whose stamps are set beforehand, so that no file is
+// looked up; the script goes to standard output.
+class WalkTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    settings.script_to_stdout = true;
+  }
+  // Gives the named node the stamp `t` (on one day; larger is newer).
+  void stamp(const char* name, std::uint16_t t) { find_node(name)->time = new_time(t, 4662); }
+  // Runs the roots; the script lands in `out`, messages in `err`.
+  void run() {
+    CaptureStdout();
+    CaptureStderr();
+    run_roots();
+    err = GetCapturedStderr();
+    out = GetCapturedStdout();
+  }
+  std::string out, err;
+};
+
+const char kExample[] =
+    "CC = cc -c\n~INIT = echo start\n~DEINIT = echo done\n"
+    "prog.exe : main.obj util.obj\n\tlink main util\n"
+    "main.obj : main.c defs.h\n\t#(CC) main.c\n"
+    "util.obj : util.c defs.h\n\t#(CC) util.c\n";
+
+
+TEST_F(WalkTest, TheWorkedExample) {
+  read_text(kExample);
+  for (auto [name, t] : {std::pair{"PROG.EXE", 10}, {"MAIN.OBJ", 8}, {"UTIL.OBJ", 6}, {"MAIN.C", 5},
+                         {"UTIL.C", 9}, {"DEFS.H", 4}})
+    stamp(name, static_cast<std::uint16_t>(t));
+  run();
+  EXPECT_EQ(out, "echo start\r\ncc -c util.c\r\nlink main util\r\necho done\r\ndelbat make$$$$.bat\r\n");
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(find_node("UTIL.OBJ")->flags, NODE_ROOT | NODE_REBUILT);
+  EXPECT_EQ(find_node("PROG.EXE")->flags, NODE_ROOT | NODE_REBUILT);
+  EXPECT_EQ(find_node("MAIN.OBJ")->flags, NODE_ROOT);
+}
+
+TEST_F(WalkTest, AllObsoleteRebuildsEveryTarget) {
+  read_text(kExample);
+  for (auto [name, t] : {std::pair{"PROG.EXE", 10}, {"MAIN.OBJ", 8}, {"UTIL.OBJ", 6}, {"MAIN.C", 5},
+                         {"UTIL.C", 5}, {"DEFS.H", 4}})
+    stamp(name, static_cast<std::uint16_t>(t));
+  settings.all_obsolete = true;
+  run();
+  EXPECT_EQ(out, "echo start\r\ncc -c util.c\r\ncc -c main.c\r\nlink main util\r\necho done\r\n"
+                 "delbat make$$$$.bat\r\n");
+}
+
+TEST_F(WalkTest, NothingNewerMeansNoChanges) {
+  read_text(kExample);
+  for (auto [name, t] : {std::pair{"PROG.EXE", 10}, {"MAIN.OBJ", 8}, {"UTIL.OBJ", 6}, {"MAIN.C", 5},
+                         {"UTIL.C", 6}, {"DEFS.H", 4}})  // equal stamps are not newer
+    stamp(name, static_cast<std::uint16_t>(t));
+  run();
+  EXPECT_EQ(out, "No changes.\n");
+}
+
+TEST_F(WalkTest, ModuleNames) {
+  read_text(kExample);
+  for (auto [name, t] : {std::pair{"PROG.EXE", 10}, {"MAIN.OBJ", 8}, {"UTIL.OBJ", 6}, {"MAIN.C", 5},
+                         {"UTIL.C", 9}, {"DEFS.H", 4}})
+    stamp(name, static_cast<std::uint16_t>(t));
+  settings.module_names = {"NOPE", "MAIN.C", "MAIN.OBJ", "UTIL.OBJ", "UTIL.OBJ"};
+  run();
+  EXPECT_EQ(err, "Can't find root 'NOPE'.\n'MAIN.C' is not a root!\n");
+  EXPECT_EQ(out, "echo start\r\ncc -c util.c\r\necho done\r\ndelbat make$$$$.bat\r\n");
+}
+
+TEST_F(WalkTest, NoRuleMeansNoChangesWithoutLookingAtModules) {
+  read_text("X = 1\n");
+  settings.module_names = {"NOPE"};
+  run();
+  EXPECT_EQ(out, "No changes.\n");
+  EXPECT_EQ(err, "");
+}
+
+TEST_F(WalkTest, TargetsWithoutDependenciesAreAlwaysRebuilt) {
+  read_text("~INIT = init\nclean :\n\trm *.obj\n");
+  stamp("CLEAN", 50);
+  run();
+  EXPECT_EQ(out, "init\r\nrm *.obj\r\ndelbat make$$$$.bat\r\n");
+}
+
+TEST_F(WalkTest, AnOutOfDateTargetWithoutCommandsStillOpensTheScript) {
+  read_text("~INIT = i\n~DEINIT = d\nt : a\n");
+  stamp("T", 1);
+  stamp("A", 2);
+  run();
+  EXPECT_EQ(out, "i\r\nd\r\ndelbat make$$$$.bat\r\n");
+}
+
+TEST_F(WalkTest, SharedAndRepeatedDependenciesAreWrittenOnce) {
+  read_text("all : p1 p2 p1\n\techo all\np1 : lib\n\techo p1\np2 : lib\n\techo p2\nlib : lib.c\n\techo lib\n");
+  stamp("ALL", 5);
+  stamp("P1", 5);
+  stamp("P2", 5);
+  stamp("LIB", 5);
+  stamp("LIB.C", 6);
+  run();
+  // List order is the reverse of the makefile's: P1, P2, P1.
+  EXPECT_EQ(out, "echo lib\r\necho p1\r\necho p2\r\necho all\r\ndelbat make$$$$.bat\r\n");
+}
+
+TEST_F(WalkTest, MissingFilesAndMissingTargets) {
+  read_text("t : missing.h\n\tbuild t\nu : there.c\n\tbuild u\n");
+  find_node("T")->time = zero_time;
+  find_node("MISSING.H")->time = zero_time;
+  find_node("U")->time = zero_time;
+  stamp("THERE.C", 1);
+  settings.module_names = {"T", "U"};
+  run();
+  EXPECT_EQ(out, "build u\r\ndelbat make$$$$.bat\r\n");
+}
+
+TEST_F(WalkTest, ARebuiltDependencyMakesItsParentOutOfDateWhateverTheStamps) {
+  read_text("top : mid\n\ttop\nmid : leaf\n\tmid\n");
+  stamp("TOP", 9);
+  stamp("MID", 1);
+  stamp("LEAF", 2);
+  run();
+  EXPECT_EQ(out, "mid\r\ntop\r\ndelbat make$$$$.bat\r\n");
+}
+
+TEST_F(WalkTest, AChainOfThreeHundredTargetsIsWalkedWithoutComplaint) {
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += "t" + std::to_string(i) + " : t" + std::to_string(i + 1) + "\n\tstep " + std::to_string(i) + "\n";
+  read_text(text);
+  for (Node* n = node_list; n; n = n->next) n->time = zero_time;
+  stamp("T300", 1);
+  run();
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(out.substr(0, 10), "step 299\r\n");
+}
+
+TEST_F(WalkTest, ASimpleCycleEndsInTheRecursionMessage) {
+  read_text("a : b\n\tmake a\nb : a\n\tmake b\n");
+  stamp("A", 1);
+  stamp("B", 2);
+  run();
+  // The walk goes round A and B until its stack budget runs out, at an odd
+  // depth, which is A; on the way back B is newer than A, so both are built.
+  EXPECT_EQ(err, "MAKEFILE error, recursive dependency: \"A\"\n");
+  EXPECT_EQ(out, "make a\r\nmake b\r\ndelbat make$$$$.bat\r\n");
+}
+
+TEST_F(WalkTest, ACycleWithManyWaysRoundEndsAtOnce) {
+  // Every node depends on every node: unwinding must not descend again.
+  read_text("a : a b c d\nb : a b c d\nc : a b c d\nd : a b c d\n");
+  for (const char* n : {"A", "B", "C", "D"}) stamp(n, 1);
+  run();
+  EXPECT_NE(err.find("MAKEFILE error, recursive dependency: "), std::string::npos);
+  EXPECT_LT(err.size(), 400u);
+  EXPECT_EQ(out, "No changes.\n");
+}
+
+}  // namespace

@@ -1,0 +1,190 @@
+// make, run for real in temporary directories.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/make_cases.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using make_e2e::File;
+using make_e2e::kScript;
+using make_e2e::run_make;
+using make_e2e::stamp;
+using testing_support::file_exists;
+using testing_support::read_file;
+using testing_support::TempDir;
+
+const char kExample[] =
+    "! example\r\n"
+    "CC = cc -c\r\n"
+    "~INIT = echo start\r\n"
+    "~DEINIT = echo done\r\n"
+    "prog.exe : main.obj util.obj\r\n"
+    "\tlink main util\r\n"
+    "main.obj : main.c defs.h\r\n"
+    "\t#(CC) main.c\r\n"
+    "util.obj : util.c defs.h\r\n"
+    "\t#(CC) util.c\r\n";
+
+// The example project with the stamps of the worked example (larger is newer).
+std::vector<File> example_files(int util_c = 9) {
+  return {{"makefile", -1, kExample}, {"prog.exe", 10}, {"main.obj", 8}, {"util.obj", 6},
+          {"main.c", 5},              {"util.c", util_c}, {"defs.h", 4}};
+}
+
+TEST(MakeExample, WritesTheFiveLineScript) {
+  TempDir dir;
+  auto r = run_make(dir, example_files(), {});
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(read_file(dir / kScript),
+            "echo start\r\ncc -c util.c\r\nlink main util\r\necho done\r\ndelbat make$$$$.bat\r\n");
+}
+
+TEST(MakeExample, AllObsolete) {
+  TempDir dir;
+  auto r = run_make(dir, example_files(), {"-a"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(read_file(dir / kScript), "echo start\r\ncc -c util.c\r\ncc -c main.c\r\nlink main util\r\n"
+                                      "echo done\r\ndelbat make$$$$.bat\r\n");
+}
+
+TEST(MakeExample, NoChangesWritesNoScriptAndLeavesAnOldOneAlone) {
+  TempDir dir;
+  auto files = example_files(5);
+  files.push_back({kScript, 1, "old script"});
+  auto r = run_make(dir, files, {});
+  EXPECT_EQ(r.out, "No changes.\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(read_file(dir / kScript), "old script");
+}
+
+TEST(MakeExample, ModuleNameAlone) {
+  TempDir dir;
+  auto r = run_make(dir, example_files(), {"main.obj"});
+  EXPECT_EQ(r.out, "No changes.\n");
+  EXPECT_FALSE(file_exists(dir / kScript));
+}
+
+TEST(MakeExample, DebugListingAfterTheRun) {
+  TempDir dir;
+  auto r = run_make(dir, example_files(), {"-d"});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "UTIL.C " + stamp(9) + "\n\n" +
+                       "DEFS.H " + stamp(4) + "\n\n" +
+                       "MAIN.C " + stamp(5) + "\n\n" +
+                       "UTIL.OBJ (root) (rebuilt) " + stamp(6) + "\ncc -c util.c\n\tDEFS.H\n\tUTIL.C\n\n" +
+                       "MAIN.OBJ (root) " + stamp(8) + "\ncc -c main.c\n\tDEFS.H\n\tMAIN.C\n\n" +
+                       "PROG.EXE (root) (rebuilt) " + stamp(10) + "\nlink main util\n\tUTIL.OBJ\n\tMAIN.OBJ\n\n");
+  EXPECT_TRUE(file_exists(dir / kScript));
+}
+
+TEST(MakeExample, ScriptToStandardOutputThenTheListing) {
+  TempDir dir;
+  auto r = run_make(dir, example_files(), {"prog.exe", "-n", "-d", "-oBuild.Bat"});
+  const std::string script_then_listing =
+      "echo start\r\ncc -c util.c\r\nlink main util\r\necho done\r\ndelbat Build.Bat\r\nUTIL.C " + stamp(9) + "\n";
+  EXPECT_EQ(r.out.substr(0, script_then_listing.size()), script_then_listing);
+  EXPECT_FALSE(file_exists(dir / kScript));
+  EXPECT_FALSE(file_exists(dir / "Build.Bat"));
+}
+
+TEST(MakeExample, ScriptNameFromTheCommandLine) {
+  TempDir dir;
+  auto r = run_make(dir, example_files(), {"-ox.bat"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_FALSE(file_exists(dir / kScript));
+  std::string script = read_file(dir / "x.bat");
+  EXPECT_EQ(script.substr(script.size() - 14), "delbat x.bat\r\n");
+}
+
+TEST(MakeExample, AnExistingScriptOfAnotherCaseIsReplaced) {
+  TempDir dir;
+  auto files = example_files();
+  files.push_back({"OUT.BAT", 1, "old"});
+  auto r = run_make(dir, files, {"-oout.bat"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_FALSE(file_exists(dir / "out.bat"));
+  EXPECT_EQ(read_file(dir / "OUT.BAT").substr(0, 12), "echo start\r\n");
+}
+
+// Names are found as DOS finds them.
+TEST(MakeNames, CaseAndBackslashesDoNotMatter) {
+  TempDir dir;
+  auto r = run_make(dir,
+                    {{"Makefile", -1, "t : Main.C src\\util.c\n\tbuild\n"},
+                     {"t", 1},
+                     {"main.c", 2},
+                     {"src/util.c", 3}},
+                    {"-d"});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "SRC\\UTIL.C " + stamp(3) + "\n\nMAIN.C " + stamp(2) + "\n\n" + "T (root) (rebuilt) " +
+                       stamp(1) + "\nbuild\n\tSRC\\UTIL.C\n\tMAIN.C\n\n");
+}
+
+TEST(MakeNames, ADirectoryNamedAsADependencyHasNoStamp) {
+  TempDir dir;
+  mkdir((dir / "obj").c_str(), 0755);
+  auto r = run_make(dir, {{"makefile", -1, "t : obj\n\tbuild\n"}, {"t", 1}}, {"-d"});
+  EXPECT_EQ(r.err, "Can't get date for file 'OBJ'\n");
+  EXPECT_EQ(r.out, "No changes.\nOBJ (0, 0)\n\nT (root) " + stamp(1) + "\nbuild\n\tOBJ\n\n");
+}
+
+TEST(MakeNames, WildcardsInNamesMatchNothing) {
+  TempDir dir;
+  auto r = run_make(dir, {{"makefile", -1, "t : *.c\n\tbuild\n"}, {"t", 1}, {"a.c", 2}}, {"-d"});
+  EXPECT_EQ(r.err, "Can't get date for file '*.C'\n");
+  EXPECT_EQ(r.out.substr(0, 12), "No changes.\n");
+}
+
+// The makefile that make reads is never replaced by its script.
+TEST(MakeScript, TheMakefileItselfIsRefusedAsTheScript) {
+  TempDir dir;
+  const std::string makefile = "t : a\n\tbuild\n";
+  auto r = run_make(dir, {{"build.mk", -1, makefile}, {"a", 2}}, {"-f", "build.mk", "-oBUILD.MK"});
+  EXPECT_EQ(r.err, "Cannot create: 'BUILD.MK'\n");
+  EXPECT_EQ(r.out, "No changes.\n");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(read_file(dir / "build.mk"), makefile);
+}
+
+TEST(MakeScript, ALinkToTheMakefileIsRefusedToo) {
+  TempDir dir;
+  const std::string makefile = "t : a\n\tbuild\n";
+  testing_support::write_file(dir / "makefile", makefile);
+  ASSERT_EQ(symlink("makefile", (dir / "alias").c_str()), 0);
+  auto r = run_make(dir, {{"a", 2}}, {"-oalias"});
+  EXPECT_EQ(r.err, "Cannot create: 'alias'\n");
+  EXPECT_EQ(read_file(dir / "makefile"), makefile);
+}
+
+TEST(MakeScript, EveryTargetRetriesTheScriptAndReportsAgain) {
+  TempDir dir;
+  auto r = run_make(dir, {{"makefile", -1, "all : a b\n\tall\na :\n\ta\nb :\n\tb\n"}}, {"-onodir\\x.bat"});
+  EXPECT_EQ(r.err, "Cannot create: 'nodir\\x.bat'\nCannot create: 'nodir\\x.bat'\nCannot create: 'nodir\\x.bat'\n");
+  EXPECT_EQ(r.out, "No changes.\n");
+  EXPECT_EQ(r.exit_code, 1);
+}
+
+TEST(MakeScript, AFullDiskIsReportedAndLeavesNoPartialScript) {
+  TempDir dir;
+  auto r = run_make(dir, {{"makefile", -1, "t :\n\tbuild\n"}}, {"-o/dev/full"});
+  EXPECT_EQ(r.err, "Cannot write: '/dev/full'\n");
+  EXPECT_EQ(r.exit_code, 1);
+}
+
+TEST(MakeScript, AFullStandardOutputIsAFailure) {
+  TempDir dir;
+  testing_support::write_file(dir / "makefile", "t :\n\tbuild\n");
+  auto r = testing_support::run_program("/bin/sh", {"-c", std::string(MAKE_BINARY) + " -n > /dev/full"}, dir.path());
+  EXPECT_EQ(r.err, "Cannot write to standard output\n");
+  EXPECT_EQ(r.exit_code, 1);
+}
+
+}  // namespace

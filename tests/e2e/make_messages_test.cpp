@@ -1,0 +1,155 @@
+// Every message of make's engine, on its own stream, from a real run.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/make_cases.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using make_e2e::File;
+using make_e2e::run_make;
+using testing_support::TempDir;
+
+const char kUsage[] =
+    "MAKE - Maintain seperate source files\n\n"
+    "SYNOPSIS\n"
+    "   MAKE [-f file] [-a] [-n] [-d] [name] ...\n"
+    "      f: use 'file' instead of default makefile\n"
+    "      a: assume all modules are obsolete (recompile everything)\n"
+    "      n: don't recompile, just list steps to recompile\n"
+    "      d: debugging (print tree, file info)\n"
+    "      name: module name to recompile\n\n"
+    "   'secret' options (not to be used by humans):\n"
+    "      -ofile       'file' is the script file to write to\n\n"
+    "AUTHOR\n";
+
+struct Case {
+  const char* what;
+  std::vector<File> files;
+  std::vector<std::string> args;
+  std::string out;
+  std::string err;
+  int exit_code = 0;
+};
+
+std::vector<std::string> module_names(int count) {
+  std::vector<std::string> names;
+  for (int i = 0; i < count; ++i) names.push_back("m" + std::to_string(i));
+  return names;
+}
+
+const std::string kTarget = "t : a\n\tbuild\n";
+
+std::vector<Case> cases() {
+  return {
+      {"unknown switches, as typed", {{"makefile", -1, kTarget}}, {"-q", "-Q", "-", "-x", "-d"},
+       "No changes.\nA (0, 0)\n\nT (root) (0, 0)\nbuild\n\tA\n\n",
+       "Unknown switch: q\nUnknown switch: Q\nUnknown switch: " + std::string(1, '\0') +
+           "\nUnknown switch: x\nCan't get date for file 'A'\n"},
+      {"-f as the last argument", {{"makefile", -1, kTarget}}, {"-d", "-f"}, "", "-f needs filename argument.\n"},
+      {"-F glued text is ignored; the next argument is the makefile", {{"x.mak", -1, kTarget}},
+       {"-Fignored", "X.mak", "-n"}, "No changes.\n", ""},
+      {"a -f makefile that cannot be opened", {{"makefile", -1, kTarget}}, {"-f", "x.mak", "-d"}, "",
+       "Cannot open makefile 'X.MAK'.\n", 1},
+      {"no default makefile", {}, {"-d"}, "", "Cannot open makefile.\n", 1},
+      {"the second default name", {{"..makefile", -1, "t :\n\tfrom dotdot\n"}}, {"-n"},
+       "from dotdot\r\ndelbat make$$$$.bat\r\n", ""},
+      {"fifty module names are fine", {{"makefile", -1, kTarget}}, module_names(50), "No changes.\n",
+       [] {
+         std::string err;
+         for (int i = 0; i < 50; ++i) err += "Can't find root 'M" + std::to_string(i) + "'.\n";
+         return err;
+       }()},
+      {"the fifty-first ends the run", {{"makefile", -1, kTarget}}, module_names(51), "", "Too many module names.\n"},
+      {"? and a are module names", {{"makefile", -1, kTarget}}, {"?", "a"}, "No changes.\n",
+       "Can't find root '?'.\n'A' is not a root!\n"},
+      {"a dependency before the first rule", {{"makefile", -1, "early bird\n" + kTarget}}, {"-n"},
+       "No changes.\n",
+       "No current root, can't add dependency 'BIRD'\nNo current root, can't add dependency 'EARLY'\n"},
+      {"undefining what is not defined", {{"makefile", -1, "NOPE =\n" + kTarget}}, {"-n"}, "No changes.\n",
+       "Can't undefine macro 'NOPE'\n"},
+      {"an undefined macro", {{"makefile", -1, "t : #(X)\n"}}, {"-n"}, "delbat make$$$$.bat\r\n",
+       "Undefined macro: X\n"},
+      {"a missing parenthesis", {{"makefile", -1, "t : #(X\r\n"}}, {"-n"}, "delbat make$$$$.bat\r\n",
+       "Missing `)':\n  t : #(X\n\nUndefined macro: X\n\n"},
+      {"the expansion limit, once", {{"makefile", -1, "t : " + std::string(600, 'a') + "\n" + std::string(520, '!') + "\n"}},
+       {"-n"}, "No changes.\n", "Macro expansion limit exceeded: truncation occurred\n"},
+      {"a module name that names no node", {{"makefile", -1, kTarget}}, {"nope", "-n"}, "No changes.\n",
+       "Can't find root 'NOPE'.\n"},
+      {"a module name that names a file", {{"makefile", -1, kTarget}}, {"A", "-n"}, "No changes.\n",
+       "'A' is not a root!\n"},
+      {"a missing file, only with -d", {{"makefile", -1, "t : foo.h foo.h\n"}}, {"-d"},
+       "No changes.\nFOO.H (0, 0)\n\nT (root) (0, 0)\n\tFOO.H\n\tFOO.H\n\n", "Can't get date for file 'FOO.H'\n"},
+      {"a missing target is not reported", {{"makefile", -1, "t : u\nu : v\n"}}, {"-d"},
+       "No changes.\nV (0, 0)\n\nU (root) (0, 0)\n\tV\n\nT (root) (0, 0)\n\tU\n\n", "Can't get date for file 'V'\n"},
+      {"an empty script name", {{"makefile", -1, "t :\n\tbuild\n"}}, {"-o"}, "No changes.\n",
+       "Cannot create: ''\n", 1},
+  };
+}
+
+TEST(MakeMessages, EachOnItsStream) {
+  for (const Case& c : cases()) {
+    TempDir dir;
+    auto r = run_make(dir, c.files, c.args);
+    EXPECT_EQ(r.out, c.out) << c.what;
+    EXPECT_EQ(r.err, c.err) << c.what;
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.what;
+  }
+}
+
+TEST(MakeMessages, UsageForALoneQuestionMark) {
+  for (const char* arg : {"?", "?anything"}) {
+    TempDir dir;
+    auto r = run_make(dir, {}, {arg});
+    EXPECT_EQ(r.out.substr(0, sizeof kUsage - 1), kUsage);
+    // Two credit lines of three blanks and some words follow.
+    std::string credits = r.out.substr(sizeof kUsage - 1);
+    ASSERT_EQ(credits.rfind("   ", 0), 0u);
+    EXPECT_EQ(std::count(credits.begin(), credits.end(), '\n'), 2);
+    EXPECT_EQ(credits.back(), '\n');
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.exit_code, 0);
+  }
+}
+
+TEST(MakeMessages, ACycleEndsInTheRecursionMessage) {
+  TempDir dir;
+  auto r = run_make(dir, {{"makefile", -1, "a : b\nb : c\nc : a\n"}}, {"-n"});
+  EXPECT_EQ(r.err.rfind("MAKEFILE error, recursive dependency: \"", 0), 0u);
+  EXPECT_EQ(r.out, "No changes.\n");
+  EXPECT_EQ(r.exit_code, 0);
+}
+
+TEST(MakeMessages, OutOfRamWhenTheRealStackIsTiny) {
+  TempDir dir;
+  std::string chain;
+  for (int i = 0; i < 400; ++i) chain += "t" + std::to_string(i) + " : t" + std::to_string(i + 1) + "\n";
+  testing_support::write_file(dir / "makefile", chain);
+  auto r = testing_support::run_program("/bin/sh", {"-c", std::string("ulimit -s 1028 && exec ") + MAKE_BINARY + " -n"},
+                                        dir.path());
+  EXPECT_EQ(r.err, "Out of RAM\n");
+  EXPECT_EQ(r.out, "No changes.\n");
+}
+
+TEST(MakeMessages, OutOfMemoryEndsTheRunWithStatusOne) {
+#ifdef SANITIZED_BUILD
+  GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
+#endif
+  TempDir dir;
+  std::string makefile;
+  for (int line = 0; line < 8000; ++line) {
+    makefile += "t" + std::to_string(line) + " :";
+    for (int word = 0; word < 60; ++word) makefile += " n" + std::to_string(line * 60 + word);
+    makefile += "\n";
+  }
+  testing_support::write_file(dir / "makefile", makefile);
+  auto r = testing_support::run_program(
+      "/bin/sh", {"-c", std::string("ulimit -v 40000 && exec ") + MAKE_BINARY + " -n"}, dir.path());
+  EXPECT_EQ(r.err, "Can't alloc -- out of memory (aborting!)\n");
+  EXPECT_EQ(r.exit_code, 1);
+}
+
+}  // namespace
