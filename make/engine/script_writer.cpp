@@ -43,8 +43,12 @@ void open_script() {
 
 }  // namespace
 
-void write_commands(Node* node) {
+void ensure_script() {
   if (!script) open_script();
+}
+
+void write_commands(Node* node) {
+  ensure_script();
   if (node->flags & NODE_REBUILT) return;
   if (node->commands && script) dos::write_text(script, *node->commands);
   node->flags |= NODE_REBUILT;

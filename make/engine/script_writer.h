@@ -13,6 +13,10 @@ struct Node;
 // node's command text once and marks the node NODE_REBUILT.
 void write_commands(Node* node);
 
+// Opens the script if it is not open yet, exactly as write_commands does
+// before it looks at its node (a failure is reported each time).
+void ensure_script();
+
 // True once the script has been opened.
 bool script_open();
 

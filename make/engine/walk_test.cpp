@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "make/engine/engine_test_support.h"
@@ -172,6 +173,40 @@ TEST_F(WalkTest, ACycleWithManyWaysRoundEndsAtOnce) {
   EXPECT_NE(err.find("MAKEFILE error, recursive dependency: "), std::string::npos);
   EXPECT_LT(err.size(), 400u);
   EXPECT_EQ(out, "No changes.\n");
+}
+
+TEST_F(WalkTest, ALatticeWithAnAstronomicalNumberOfPathsIsWalkedAtOnce) {
+  // Forty layers of two targets, each depending on both of the next layer:
+  // 2^40 paths lead from the top to the bottom.
+  std::string text = "all : x0a x0b\n\tall\n";
+  for (int k = 0; k < 40; ++k) {
+    std::string next = "x" + std::to_string(k + 1);
+    for (const char* side : {"a", "b"})
+      text += "x" + std::to_string(k) + side + " : " + next + "a " + next + "b\n\tmake " + std::to_string(k) + side + "\n";
+  }
+  read_text(text);
+  for (Node* n = node_list; n; n = n->next) n->time = new_time(1, 4662);
+  stamp("X40A", 2);
+  run();
+  EXPECT_EQ(err, "");
+  EXPECT_TRUE(out.starts_with("make 39b\r\nmake 39a\r\nmake 38b\r\n")) << out;
+  EXPECT_TRUE(out.ends_with("make 0b\r\nmake 0a\r\nall\r\ndelbat make$$$$.bat\r\n")) << out;
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 82);
+}
+
+TEST_F(WalkTest, EveryVisitOfARebuiltNodeRetriesAScriptThatCannotBeCreated) {
+  // C is reached through B and through A: the script writer is asked five
+  // times (C, B, C again, A, ALL) and fails five times.
+  testing_support::TempDir dir;
+  settings.script_to_stdout = false;
+  settings.script_name = dir / "missing/x.bat";
+  read_text("all : a b\n\tall\na : c\n\ta\nb : c\n\tb\nc :\n\tc\n");
+  for (Node* n = node_list; n; n = n->next) n->time = new_time(1, 4662);
+  run();
+  std::string once = "Cannot create: '" + settings.script_name + "'\n";
+  EXPECT_EQ(err, once + once + once + once + once);
+  EXPECT_EQ(out, "No changes.\n");
+  for (const char* name : {"ALL", "A", "B", "C"}) EXPECT_EQ(find_node(name)->flags, NODE_ROOT | NODE_REBUILT);
 }
 
 }  // namespace
