@@ -123,6 +123,15 @@ TEST(MakeMessages, ACycleEndsInTheRecursionMessage) {
   EXPECT_EQ(r.exit_code, 0);
 }
 
+TEST(MakeMessages, AChainOfThreeHundredTargetsGivesNoStackMessage) {
+  TempDir dir;
+  std::string chain;
+  for (int i = 0; i < 300; ++i) chain += "t" + std::to_string(i) + " : t" + std::to_string(i + 1) + "\n\tstep\n";
+  auto r = run_make(dir, {{"makefile", -1, chain}, {"t300", 1}}, {"-n"});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out.size(), 300 * 6 + 21u);  // 300 steps and the delbat line
+}
+
 TEST(MakeMessages, OutOfRamWhenTheRealStackIsTiny) {
   TempDir dir;
   std::string chain;
