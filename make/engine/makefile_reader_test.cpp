@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "tests/support/worked_example.h"
+
 #include "make/engine/engine_test_support.h"
 
 namespace {
@@ -18,17 +20,7 @@ using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStderr;
 using testing::internal::GetCapturedStdout;
 
-const char kExample[] =
-    "! example\r\n"
-    "CC = cc -c\r\n"
-    "~INIT = echo start\r\n"
-    "~DEINIT = echo done\r\n"
-    "prog.exe : main.obj util.obj\r\n"
-    "\tlink main util\r\n"
-    "main.obj : main.c defs.h\r\n"
-    "\t#(CC) main.c\r\n"
-    "util.obj : util.c defs.h\r\n"
-    "\t#(CC) util.c\r\n";
+const char* const kExample = testing_support::kWorkedExample;
 
 class ReaderTest : public EngineTest {
  protected:

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <string>
 
+#include "tests/support/worked_example.h"
+
 #include "make/engine/engine_test_support.h"
 
 namespace {
@@ -37,11 +39,7 @@ class WalkTest : public EngineTest {
   std::string out, err;
 };
 
-const char kExample[] =
-    "CC = cc -c\n~INIT = echo start\n~DEINIT = echo done\n"
-    "prog.exe : main.obj util.obj\n\tlink main util\n"
-    "main.obj : main.c defs.h\n\t#(CC) main.c\n"
-    "util.obj : util.c defs.h\n\t#(CC) util.c\n";
+const char* const kExample = testing_support::kWorkedExample;
 
 
 TEST_F(WalkTest, TheWorkedExample) {

@@ -7,6 +7,7 @@
 
 #include "tests/e2e/make_cases.h"
 #include "tests/support/test_support.h"
+#include "tests/support/worked_example.h"
 
 namespace {
 
@@ -18,17 +19,7 @@ using testing_support::file_exists;
 using testing_support::read_file;
 using testing_support::TempDir;
 
-const char kExample[] =
-    "! example\r\n"
-    "CC = cc -c\r\n"
-    "~INIT = echo start\r\n"
-    "~DEINIT = echo done\r\n"
-    "prog.exe : main.obj util.obj\r\n"
-    "\tlink main util\r\n"
-    "main.obj : main.c defs.h\r\n"
-    "\t#(CC) main.c\r\n"
-    "util.obj : util.c defs.h\r\n"
-    "\t#(CC) util.c\r\n";
+const char* const kExample = testing_support::kWorkedExample;
 
 // The example project with the stamps of the worked example (larger is newer).
 std::vector<File> example_files(int util_c = 9) {
