@@ -1,0 +1,318 @@
+#include "make/versionlib/qikcio.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "dos/files.h"
+
+std::int16_t InpEOF = 0;
+InpBuffer InpBuf{};
+unsigned char& guard = InpBuf.data[INP_BLOCK_SIZE];
+unsigned char InpPrevLast = ' ';
+std::int16_t InpCounted = 0;
+std::int16_t InpMinLen = 8;
+std::int16_t InpMaxLen = 20;
+bool InpDelims[256] = {};
+
+namespace {
+
+constexpr unsigned char CR = 13;
+constexpr unsigned char LF = 10;
+constexpr unsigned char CTRL_Z = 26;
+constexpr unsigned char BLANK = 32;
+
+// The longest record a PStr holds.
+constexpr int kRecordMax = 255;
+
+// The open file, or -1.
+int handle = -1;
+
+// Set by a refill that skipped the LF of a CR LF pair split between the
+// previous block and this one; cleared by every other refill.
+bool skipped_split_lf = false;
+
+// An internal check: its condition as the failure message quotes it, and
+// the line number the message gives.
+struct Check {
+  const char* condition;
+  int line;
+};
+constexpr Check kContinueOnEntry{"(InpBuf.next == InpBuf.size) && (copylen > 0)", 271};
+constexpr Check kContinueAfterRefill{"InpEOF == (InpBuf.next >= InpBuf.size)", 273};
+constexpr Check kDelimitedBeforeRead{"! InpEOF", 318};
+
+// A check that holds unless the module is called out of order.  When it
+// fails the program ends with status 3.
+void check(bool holds, const Check& what) {
+  if (holds) return;
+  std::fprintf(stderr, "Assertion failed: %s, file %s, line %d\n", what.condition, "qikcio", what.line);
+  std::fputs("Abnormal program termination\r\n", stderr);
+  std::exit(3);
+}
+
+// The message for a record that cannot be read as its encoding says.
+void print_format_error() { std::fputs(" File format error\n\n", stdout); }
+
+// Ends the input here, as the end of the file would.
+void end_input() {
+  InpEOF = 1;
+  InpBuf.next = 1;
+  InpBuf.size = 1;
+}
+
+int unread() { return InpBuf.size - InpBuf.next; }
+
+// The chunk bounds in force.  A minimum of 0 would start the delimiter search
+// one byte before the chunk, so it reads as 1; a maximum above what a record
+// holds reads as that.
+int chunk_min() { return InpMinLen < 1 ? 1 : InpMinLen; }
+int chunk_max() { return InpMaxLen > kRecordMax ? kRecordMax : InpMaxLen; }
+
+// Reads the next block as a DOS read does: until the buffer is full or the
+// file ends.  The number of bytes, or -1 on an error.
+long read_block() {
+  long total = 0;
+  while (total < INP_BLOCK_SIZE) {
+    long got = dos::read(handle, InpBuf.data + total, static_cast<std::size_t>(INP_BLOCK_SIZE - total));
+    if (got < 0) return -1;
+    if (got == 0) break;
+    total += got;
+  }
+  return total;
+}
+
+}  // namespace
+
+int InpOpen(const char* path) {
+  InpClose();
+  InpBuf.size = 0;
+  InpBuf.next = 0;
+  InpEOF = 0;
+  InpPrevLast = BLANK;
+  guard = BLANK;
+  skipped_split_lf = false;
+  handle = dos::open_read(path);
+  if (handle < 0) {
+    InpEOF = 1;
+    return 0;
+  }
+  return 1;
+}
+
+void InpClose() {
+  if (handle >= 0) dos::close(handle);
+  handle = -1;
+}
+
+void InpFill() {
+  skipped_split_lf = false;
+  if (!InpEOF) {
+    InpPrevLast = BLANK;
+    if (InpBuf.size == INP_BLOCK_SIZE)
+      InpPrevLast = InpBuf.data[INP_BLOCK_SIZE - 1];
+    else if (InpBuf.next > 0)
+      InpEOF = 1;  // a short block has been used up: it was the last
+  }
+  if (!InpEOF) {
+    long got = read_block();
+    if (got < 0) {
+      std::fputs(" read error\n\n", stdout);
+      got = 0;
+    }
+    InpBuf.size = static_cast<std::int16_t>(got);
+    InpBuf.next = 0;
+    if (!InpCounted) {
+      cut_at_eof_mark(InpBuf.data, &InpBuf.size);
+      if (InpPrevLast == CR && InpBuf.size > 0 && InpBuf.data[0] == LF) {
+        InpBuf.next = 1;
+        skipped_split_lf = true;
+      }
+    }
+    if (InpBuf.next >= InpBuf.size) InpEOF = 1;
+  }
+  if (InpEOF) {
+    InpBuf.size = 1;
+    InpBuf.next = 1;
+  }
+}
+
+void InpReadLine(PStr* rec) {
+  if (InpBuf.next >= InpBuf.size) InpFill();
+  if (InpEOF) {
+    rec->s[0] = 0;
+    return;
+  }
+  std::int16_t length, advance;
+  find_line_end(InpBuf.data + InpBuf.next, static_cast<std::int16_t>(unread()), &length, &advance);
+  if (length == kRecordMax) advance = kRecordMax;  // the line end waits for the next record
+  std::memcpy(rec->s + 1, InpBuf.data + InpBuf.next, static_cast<std::size_t>(length));
+  InpBuf.next = static_cast<std::int16_t>(InpBuf.next + advance);
+  rec->s[0] = static_cast<unsigned char>(length);
+  if (advance != length || unread() > 0 || length == kRecordMax) return;
+
+  // The line runs into the end of the block: continue it in the next one.
+  InpFill();
+  if (InpEOF) {
+    InpEOF = 0;  // a last line without CR; the next read finds the end again
+    return;
+  }
+  std::int16_t length2, advance2;
+  find_line_end(InpBuf.data + InpBuf.next, static_cast<std::int16_t>(unread()), &length2, &advance2);
+  if (length + length2 >= kRecordMax) {
+    length2 = static_cast<std::int16_t>(kRecordMax - length);
+    advance2 = length2;
+  }
+  std::memcpy(rec->s + 1 + length, InpBuf.data + InpBuf.next, static_cast<std::size_t>(length2));
+  InpBuf.next = static_cast<std::int16_t>(InpBuf.next + advance2);
+  rec->s[0] = static_cast<unsigned char>(length + length2);
+}
+
+std::int16_t InpReadBytes(std::int16_t count, unsigned char* dest) {
+  if (InpBuf.next >= InpBuf.size) InpFill();
+  if (InpEOF || count <= 0) return 0;
+  int first = count < unread() ? count : unread();
+  std::memcpy(dest, InpBuf.data + InpBuf.next, static_cast<std::size_t>(first));
+  InpBuf.next = static_cast<std::int16_t>(InpBuf.next + first);
+  if (first == count) return count;
+
+  InpFill();
+  InpEOF = 0;
+  int rest = count - first;
+  if (unread() < rest) {
+    print_format_error();
+    InpEOF = 1;
+    rest = unread();
+  }
+  std::memcpy(dest + first, InpBuf.data + InpBuf.next, static_cast<std::size_t>(rest));
+  InpBuf.next = static_cast<std::int16_t>(InpBuf.next + rest);
+  return static_cast<std::int16_t>(first + rest);
+}
+
+void InpReadCounted(PStr* rec) {
+  if (InpReadBytes(1, rec->s) != 1) {
+    rec->s[0] = 0;
+    return;
+  }
+  std::int16_t want = rec->s[0];
+  std::int16_t got = InpReadBytes(want, rec->s + 1);
+  if (got != want) {
+    std::fputs("File format error\n\n", stdout);
+    InpEOF = 1;
+    rec->s[0] = static_cast<unsigned char>(got);
+  }
+}
+
+void InpSetDelims(const PStr& delim) {
+  if (delim.s[0] < 2) {
+    // Too short to hold both chunk lengths: the chunks that follow cannot be
+    // told apart, so the file is malformed from here on.  Say so and end the
+    // input, as for a record cut short; the specification in force stays.
+    print_format_error();
+    end_input();
+    return;
+  }
+  InpMinLen = delim.s[1];
+  InpMaxLen = delim.s[2];
+  std::memset(InpDelims, 0, sizeof InpDelims);
+  for (int i = 3; i <= delim.s[0]; ++i) InpDelims[delim.s[i]] = true;
+}
+
+void InpReadDelimited(PStr* rec) {
+  if (InpBuf.next >= InpBuf.size) {
+    InpFill();
+    if (InpEOF) {
+      rec->s[0] = 0;
+      return;
+    }
+  }
+  check(!InpEOF, kDelimitedBeforeRead);
+
+  int copylen = chunk_max();
+  int search_end = InpBuf.next + copylen - 2;
+  bool split = false;
+  if (unread() < copylen) {
+    copylen = unread();
+    search_end = InpBuf.size - 1;
+    split = true;
+  }
+  if (copylen <= 0) {
+    // A maximum length of 0 (or less): no chunk can be read, and skipping
+    // none would leave the file where it is.  The file is malformed: say so
+    // and end the input.
+    print_format_error();
+    end_input();
+    rec->s[0] = 0;
+    return;
+  }
+  for (int i = InpBuf.next + chunk_min() - 1; i <= search_end; ++i) {
+    if (InpDelims[InpBuf.data[i]]) {
+      copylen = i - InpBuf.next + 1;
+      split = false;
+      break;
+    }
+  }
+  rec->s[0] = static_cast<unsigned char>(copylen);
+  std::memcpy(rec->s + 1, InpBuf.data + InpBuf.next, static_cast<std::size_t>(copylen));
+  InpBuf.next = static_cast<std::int16_t>(InpBuf.next + copylen);
+  if (split) InpContinueDelimited(rec);
+}
+
+void InpContinueDelimited(PStr* rec) {
+  int have = rec->s[0];
+  check(InpBuf.next == InpBuf.size && have > 0, kContinueOnEntry);
+  InpFill();
+  check(InpEOF == (InpBuf.next >= InpBuf.size), kContinueAfterRefill);
+  if (skipped_split_lf) {
+    // The refill skipped a LF as the rest of a line end, but the CR before it
+    // is the last byte of this chunk's first part: it ended no line, and the
+    // LF is chunk data as well.  Take it back, so that the chunk reads as it
+    // would wherever the blocks meet.
+    InpEOF = 0;
+    InpBuf.next = 0;
+  }
+  if (!InpEOF) {
+    int n = chunk_max() - have;
+    if (n > InpBuf.size) n = InpBuf.size;
+    if (n < 0) n = 0;
+    int from = have < chunk_min() ? chunk_min() - have - 1 : 0;
+    for (int i = from; i <= n - 2; ++i) {
+      if (InpDelims[InpBuf.data[i]]) {
+        n = i + 1;
+        break;
+      }
+    }
+    std::memcpy(rec->s + 1 + have, InpBuf.data, static_cast<std::size_t>(n));
+    rec->s[0] = static_cast<unsigned char>(have + n);
+    InpBuf.next = static_cast<std::int16_t>(n);
+  }
+  InpEOF = 0;  // what came before the end is delivered; the next read finds the end again
+}
+
+void pstr_delete(PStr* rec, int position, int count) {
+  int length = rec->s[0];
+  if (position < 1 || position > length || count <= 0) return;
+  if (count > length - position + 1) count = length - position + 1;
+  // Move s[position + count] to s[length + 1], the byte after the record.
+  std::memmove(rec->s + position, rec->s + position + count, static_cast<std::size_t>(length - position - count + 2));
+  rec->s[0] = static_cast<unsigned char>(length - count);
+}
+
+void find_line_end(const unsigned char* bytes, std::int16_t count, std::int16_t* length, std::int16_t* advance) {
+  int m = (count >= 0 && count <= kRecordMax) ? count : kRecordMax;
+  for (int k = 0; k <= m; ++k) {
+    if (bytes[k] == CR) {
+      *length = static_cast<std::int16_t>(k);
+      *advance = static_cast<std::int16_t>(bytes[k + 1] == LF ? k + 2 : k + 1);
+      return;
+    }
+  }
+  *length = static_cast<std::int16_t>(m);
+  *advance = static_cast<std::int16_t>(m);
+}
+
+void cut_at_eof_mark(const unsigned char* bytes, std::int16_t* count) {
+  if (*count <= 0) return;
+  const void* mark = std::memchr(bytes, CTRL_Z, static_cast<std::size_t>(*count));
+  if (mark) *count = static_cast<std::int16_t>(static_cast<const unsigned char*>(mark) - bytes);
+}

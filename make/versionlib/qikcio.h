@@ -1,0 +1,105 @@
+// Buffered record input: one file at a time through one static block buffer,
+// handed out as lines (ended by CR), counted records (a length byte and that
+// many bytes), delimited chunks (bounded by a minimum and a maximum length,
+// ended by a byte of a delimiter set) or runs of raw bytes.  Nothing is
+// allocated.  Read and format problems are reported on standard output.
+//
+// Calling order: InpOpen, then any mixture of InpFill, the readers and
+// InpSetDelims, then InpClose.  At the end of input every reader delivers an
+// empty record or 0 bytes, on every further call.
+#pragma once
+
+#include <cstdint>
+
+// Size of one block of the file, and of the buffer that holds it.
+constexpr int INP_BLOCK_SIZE = 9216;
+
+// A record: s[0] is its length (0 to 255), s[1] onward its bytes.  s[256]
+// is room for a NUL that a caller may put after the longest record; the
+// readers themselves write no NUL.
+struct PStr {
+  unsigned char s[257];
+};
+
+// The block buffer.  The unread bytes are data[next] to data[size - 1].
+struct InpBuffer {
+  std::int16_t next;  // index of the next unread byte
+  std::int16_t size;  // number of valid bytes in data
+  // The block, followed by the guard byte (data[INP_BLOCK_SIZE]), which
+  // InpOpen sets to a blank: a line-end search that runs one byte past a full
+  // block sees the guard and never a line end.
+  unsigned char data[INP_BLOCK_SIZE + 1];
+};
+
+extern std::int16_t InpEOF;       // set once the end of input is reached
+extern InpBuffer InpBuf;          // the block buffer
+extern unsigned char& guard;      // the byte right after the block
+extern unsigned char InpPrevLast;  // last byte of the previous block when it filled the buffer, else a blank
+extern std::int16_t InpCounted;   // set: refills neither cut at Ctrl-Z nor skip the LF of a split CR LF
+extern std::int16_t InpMinLen;    // minimum length of a delimited chunk (0 reads as 1)
+extern std::int16_t InpMaxLen;    // maximum length of a delimited chunk (above 255 reads as 255)
+extern bool InpDelims[256];       // the delimiter set, one flag per byte value
+
+// Opens `path` (a DOS name) for reading, bytes as stored, with an empty
+// buffer; 1 when it is open, 0 (with InpEOF set) when it cannot be opened.
+// A file still open from before is closed first.  InpCounted and the
+// delimiter specification stay as they are.
+int InpOpen(const char* path);
+
+// Closes the file, if one is open.
+void InpClose();
+
+// Brings the next block of the file into InpBuf.  A block shorter than the
+// buffer is the last one: the refill after it ends the input.  Unless
+// InpCounted is set, a block is cut at its first Ctrl-Z, and a LF that
+// completes a CR at the end of the previous block is skipped.
+void InpFill();
+
+// The next line into `rec`, without its CR and one LF after it.  A line of
+// more than 255 bytes comes in records of 255 and then the rest; a line of
+// exactly 255 bytes is followed by an empty record.
+void InpReadLine(PStr* rec);
+
+// Up to `count` bytes into `dest`; returns how many came.  A run cut short
+// by the end of the file prints " File format error" and ends the input.
+// A count of 0 or less delivers nothing.
+std::int16_t InpReadBytes(std::int16_t count, unsigned char* dest);
+
+// The next counted record into `rec`.  One cut short by the end of the file
+// is delivered with its true length after both format messages, and ends
+// the input.
+void InpReadCounted(PStr* rec);
+
+// Installs a delimiter specification: delim.s[0] is the number of bytes that
+// follow (at least 2), s[1] the minimum and s[2] the maximum chunk length,
+// s[3] onward the delimiters, which replace the whole set.  A specification
+// of fewer than 2 bytes prints " File format error", ends the input and
+// leaves the one in force unchanged.
+void InpSetDelims(const PStr& delim);
+
+// The next delimited chunk into `rec`: the shortest run of at least
+// InpMinLen and at most InpMaxLen - 1 bytes whose last byte is a delimiter,
+// or else the next InpMaxLen bytes (fewer only at the end of input).  With
+// a maximum length of 0 no chunk can be read: " File format error" is
+// printed and the input ends.
+void InpReadDelimited(PStr* rec);
+
+// Finishes a chunk that InpReadDelimited began and that ran into the end of
+// the buffer: `rec` holds its first part.  Only valid in that state.
+void InpContinueDelimited(PStr* rec);
+
+// Removes `count` bytes from `rec` starting at s[position] (from 1); the
+// byte after the last one (a caller's NUL) moves along.  A range reaching
+// past the record is cut at its end.
+void pstr_delete(PStr* rec, int position, int count);
+
+// Finds the end of the line that starts at `bytes`, searching positions 0 to
+// m, where m is `count` when it lies from 0 to 255, else 255 (so the byte at
+// position `count` is looked at too, and the one after it when that is a
+// CR).  First CR at k: length k, advance k + 1, or k + 2 when a LF follows
+// it.  No CR: length and advance m.
+void find_line_end(const unsigned char* bytes, std::int16_t count, std::int16_t* length, std::int16_t* advance);
+
+// Shortens `count` to the position of the first Ctrl-Z among the first
+// `count` bytes, if there is one.
+void cut_at_eof_mark(const unsigned char* bytes, std::int16_t* count);
