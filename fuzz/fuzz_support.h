@@ -1,0 +1,21 @@
+// What every fuzz target needs: a scratch directory to put the input in as
+// a file, and make's state reset between inputs.  The programs' messages go
+// to standard output and standard error: run the targets with
+// -close_fd_mask=3 to silence them (libFuzzer keeps its own reports).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace fuzz {
+
+// Writes the input to the file `name` in a scratch directory of this
+// process (made at the first call) and returns the file's full path.  The
+// current directory stays as it is: libFuzzer's paths may be relative.
+std::string write_input(const char* name, const std::uint8_t* data, std::size_t size);
+
+// Resets every piece of state a run of make keeps, with the shared stamps made.
+void reset_make();
+
+}  // namespace fuzz
