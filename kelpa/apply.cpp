@@ -33,6 +33,8 @@ class Run {
   Step take_old_line();
   Step write_line();
   Step copy_old_line();
+  Step copy_old_lines(std::int32_t up_to);
+  Step copy_plain_lines(std::int64_t most, bool* none);
   Step apply_command();
 
   // Ends the run early with `ending`, unless a write that the small
@@ -81,6 +83,29 @@ Step Run::copy_old_line() {
   return write_line();
 }
 
+// Copies old lines that need no change in one piece, as long as they come
+// from the block already read; *none tells that there were none.
+Step Run::copy_plain_lines(std::int64_t most, bool* none) {
+  std::int64_t count = 0;
+  std::string_view lines = old_->take_plain_lines(most, &count);
+  *none = count == 0;
+  if (!new_->put_bytes(lines)) return Ending{.kind = Ending::Kind::write_error};
+  old_lines_ = wrapping_add(old_lines_, count);
+  new_lines_ = wrapping_add(new_lines_, count);
+  return {};
+}
+
+// Copies old lines until `up_to` have been taken.
+Step Run::copy_old_lines(std::int32_t up_to) {
+  while (old_lines_ < up_to) {
+    bool none = false;
+    if (Step s = copy_plain_lines(std::int64_t{up_to} - old_lines_, &none)) return s;
+    if (none)
+      if (Step s = copy_old_line()) return s;
+  }
+  return {};
+}
+
 Step Run::apply_command() {
   char mark, letter;
   std::int32_t number, count;
@@ -103,8 +128,7 @@ Step Run::apply_command() {
 
   // An insert goes after old line N; a delete starts at it.
   if (letter == 'D') number = wrapping_add(number, -1);
-  while (old_lines_ < number)
-    if (Step s = copy_old_line()) return s;
+  if (Step s = copy_old_lines(number)) return s;
 
   for (std::int64_t i = 0; i < count; ++i) {
     if (letter == 'I') {
@@ -134,7 +158,10 @@ Ending Run::apply() {
     bool end = false;
     if (old_->at_end(&end) == ReadStatus::failed) return failed_read(*old_, Site::old_at_end);
     if (end) break;
-    if (Step s = copy_old_line()) return *s;
+    bool none = false;
+    if (Step s = copy_plain_lines(INT64_MAX, &none)) return *s;
+    if (none)
+      if (Step s = copy_old_line()) return *s;
   }
   CloseResult closed = new_->close();
   switch (closed.kind) {

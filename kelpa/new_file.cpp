@@ -47,10 +47,23 @@ bool NewFile::put_line(const char* text, std::size_t length) {
   buffer_[held_++] = '\r';
   buffer_[held_++] = '\n';
   produced_ += length + 2;
-  return held_ < FLUSH_AT || settle();
+  return held_ < FLUSH_AT || write_units(WRITE_UNIT);
 }
 
-bool NewFile::settle() { return write_held(held_ / DOS_BLOCK * DOS_BLOCK); }
+bool NewFile::put_bytes(std::string_view bytes) {
+  produced_ += bytes.size();
+  while (!bytes.empty()) {
+    std::size_t room = BUFFER - held_;
+    std::size_t taken = bytes.size() < room ? bytes.size() : room;
+    std::memcpy(buffer_ + held_, bytes.data(), taken);
+    held_ += taken;
+    bytes.remove_prefix(taken);
+    if (held_ >= FLUSH_AT && !write_units(WRITE_UNIT)) return false;
+  }
+  return true;
+}
+
+bool NewFile::settle() { return write_units(DOS_BLOCK); }
 
 CloseResult NewFile::close() {
   if (!settle()) return {CloseResult::Kind::write_error, 0};

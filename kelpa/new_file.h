@@ -64,6 +64,9 @@ class NewFile {
   // completed the failed block has been written by now.
   bool put_line(const char* text, std::size_t length);
 
+  // Adds bytes that already hold their line ends, as put_line does.
+  bool put_bytes(std::string_view bytes);
+
   // Writes the full blocks held, as the small buffer would have done by
   // now; false when a write failed.  Called before the run ends early, so
   // that the file holds what it would have held and a failure that would
@@ -77,12 +80,17 @@ class NewFile {
   std::uint64_t produced() const { return produced_; }
 
  private:
-  static constexpr std::size_t BUFFER = 256 * 1024;
-  // Full blocks are written once this much is held.
-  static constexpr std::size_t FLUSH_AT = BUFFER - 2 * 1024;
+  // Once FLUSH_AT bytes are held, they are written in pieces of WRITE_UNIT
+  // (a multiple of DOS_BLOCK), so that the writes stay aligned to pages.
+  static constexpr std::size_t WRITE_UNIT = 64 * 1024;
+  static constexpr std::size_t FLUSH_AT = 4 * WRITE_UNIT;
+  static constexpr std::size_t BUFFER = FLUSH_AT + 4 * 1024;
+  static_assert(WRITE_UNIT % DOS_BLOCK == 0);
 
   // Writes the first `count` bytes held; false when the disk took fewer.
   bool write_held(std::size_t count);
+  // Writes what is held, in whole pieces of `unit` bytes.
+  bool write_units(std::size_t unit) { return write_held(held_ / unit * unit); }
 
   Disk* disk_;
   std::uint64_t produced_ = 0;  // bytes given by put_line

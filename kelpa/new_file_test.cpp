@@ -80,8 +80,8 @@ TEST(NewFile, OutcomeIsThatOfTheSmallBuffer) {
     std::string all = with_line_ends(lines);
     std::size_t total = all.size();
     std::size_t last_full = total / DOS_BLOCK * DOS_BLOCK;
-    std::vector<std::size_t> capacities = {0, 1, 127, 128, 129, 255, 256, 260095, 260096,
-                                           262143, 262144, 262145, 520000};
+    std::vector<std::size_t> capacities = {0,     1,      127,    128,    129,    255,   256,
+                                           65535, 65536,  65537,  262143, 262144, 262145, 520000};
     for (std::size_t near : {last_full, total})
       for (std::size_t delta : {0u, 1u, 2u}) capacities.insert(capacities.end(), {near - delta, near + delta});
     for (std::size_t capacity : capacities) {

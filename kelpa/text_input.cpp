@@ -91,6 +91,27 @@ ReadStatus TextInput::read_line(Line* line) {
   return take_line(line);
 }
 
+std::string_view TextInput::take_plain_lines(std::int64_t most, std::int64_t* count) {
+  const unsigned char* start = block_ + pos_;
+  std::size_t taken = pos_;
+  std::int64_t lines = 0;
+  while (lines < most) {
+    // A plain line has its CR within the first LONGEST_LINE + 1 bytes.
+    std::size_t available = end_ - taken;
+    std::size_t span = available < LONGEST_LINE + 1 ? available : LONGEST_LINE + 1;
+    const void* cr = std::memchr(block_ + taken, CR, span);
+    if (!cr) break;
+    std::size_t line_end = static_cast<std::size_t>(static_cast<const unsigned char*>(cr) - block_);
+    if (line_end + 1 >= end_ || block_[line_end + 1] != LF) break;
+    taken = line_end + 2;
+    ++lines;
+  }
+  *count = lines;
+  std::string_view plain(reinterpret_cast<const char*>(start), taken - pos_);
+  pos_ = taken;
+  return plain;
+}
+
 ReadStatus TextInput::skip_line() { return take_line(nullptr); }
 
 ReadStatus TextInput::read_number(std::int32_t* value) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace kelpa {
 
@@ -44,6 +45,12 @@ class TextInput {
   // Takes a line: its first LONGEST_LINE bytes go into *line, the rest and its
   // line end are skipped.  At the end of the text the line is empty.
   ReadStatus read_line(Line* line);
+
+  // Takes, from the bytes already read, up to `most` whole lines that are
+  // copied unchanged: each of at most LONGEST_LINE bytes and ended by CR LF.
+  // Returns them with their line ends, and their number in *count (0 when
+  // the next line needs read_line).
+  std::string_view take_plain_lines(std::int64_t most, std::int64_t* count);
 
   // Skips the rest of the current line, up to and including its line end.
   ReadStatus skip_line();

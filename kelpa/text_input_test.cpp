@@ -50,6 +50,12 @@ std::vector<std::string> all_lines(TextInput& input) {
 
 using Lines = std::vector<std::string>;
 
+std::string crlf_joined(const Lines& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
 TEST(TextInput, LineRules) {
   struct Case {
     const char* name;
@@ -117,6 +123,39 @@ TEST(TextInput, LinesAcrossBlocks) {
   EXPECT_EQ(lines[lines.size() - 3], "b");
   EXPECT_EQ(lines[lines.size() - 2], std::string(255, 'c'));
   EXPECT_EQ(lines[lines.size() - 1], std::string(255, 'd'));
+}
+
+// Lines taken in one piece are the lines read_line gives, with CR LF.
+TEST(TextInput, PlainLinesAreTheLinesReadOneByOne) {
+  const std::size_t block = 256 * 1024;
+  std::string bytes = "a\r\nb\rc\nd\r\n" + std::string(255, 'x') + "\r\n" + std::string(256, 'y') +
+                      "\r\n\r\n" + "\r\n" + "e\r";
+  while (bytes.size() < block - 1) bytes += "line\r\n";
+  bytes.resize(block - 1);
+  bytes += "\r\nz\r\nlast";
+  for (std::int64_t most : {1, 2, 1000000}) {
+    Input whole(bytes), mixed(bytes);
+    Lines expected = all_lines(*whole);
+    Lines got;
+    bool end = false;
+    while (mixed->at_end(&end) == ReadStatus::ok && !end) {
+      std::int64_t count = 0;
+      std::string_view plain = mixed->take_plain_lines(most, &count);
+      ASSERT_LE(count, most);
+      Lines pieces;
+      for (std::size_t at = 0, cr; (cr = plain.find('\r', at)) != std::string_view::npos; at = cr + 2)
+        pieces.emplace_back(plain.substr(at, cr - at));
+      ASSERT_EQ(static_cast<std::int64_t>(pieces.size()), count);
+      ASSERT_EQ(plain, crlf_joined(pieces));
+      got.insert(got.end(), pieces.begin(), pieces.end());
+      if (count == 0) {
+        Line line;
+        ASSERT_EQ(mixed->read_line(&line), ReadStatus::ok);
+        got.push_back(as_string(line));
+      }
+    }
+    EXPECT_EQ(got, expected) << most;
+  }
 }
 
 TEST(TextInput, Numbers) {
