@@ -32,6 +32,7 @@ class Run {
  private:
   Step take_old_line();
   Step write_line();
+  Step write_empty_lines(std::int64_t count);
   Step copy_old_line();
   Step copy_old_lines(std::int32_t up_to);
   Step copy_plain_lines(std::int64_t most, bool* none);
@@ -78,6 +79,13 @@ Step Run::write_line() {
   return {};
 }
 
+Step Run::write_empty_lines(std::int64_t count) {
+  if (!new_->put_empty_lines(static_cast<std::uint64_t>(count)))
+    return Ending{.kind = Ending::Kind::write_error};
+  new_lines_ = wrapping_add(new_lines_, count);
+  return {};
+}
+
 Step Run::copy_old_line() {
   if (Step s = take_old_line()) return s;
   return write_line();
@@ -98,6 +106,13 @@ Step Run::copy_plain_lines(std::int64_t most, bool* none) {
 // Copies old lines until `up_to` have been taken.
 Step Run::copy_old_lines(std::int32_t up_to) {
   while (old_lines_ < up_to) {
+    if (old_->exhausted()) {
+      // Past the old file's end every line copied is empty.
+      std::int64_t rest = std::int64_t{up_to} - old_lines_;
+      if (Step s = write_empty_lines(rest)) return s;
+      old_lines_ = up_to;
+      break;
+    }
     bool none = false;
     if (Step s = copy_plain_lines(std::int64_t{up_to} - old_lines_, &none)) return s;
     if (none)
@@ -131,7 +146,10 @@ Step Run::apply_command() {
   if (Step s = copy_old_lines(number)) return s;
 
   for (std::int64_t i = 0; i < count; ++i) {
-    if (letter == 'I') {
+    if (letter == 'I' && script_->exhausted()) {
+      // Text lines missing at the script's end are empty.
+      return write_empty_lines(count - i);
+    } else if (letter == 'I') {
       if (script_->read_line(&line_) == ReadStatus::failed)
         return failed_read(*script_, Site::script_text_line);
       if (Step s = write_line()) return s;

@@ -61,7 +61,20 @@ struct Inputs {
   std::string old_, script_;
 };
 
+std::string repeated(const std::string& text, int times) {
+  std::string all;
+  for (int i = 0; i < times; ++i) all += text;
+  return all;
+}
+
 const std::string NUMBERS = crlf({"1", "2", "3", "4", "5", "6", "7", "8"});
+
+// Old files of many lines, for outputs far beyond one block.
+std::string many_lines(int count) {
+  std::string text;
+  for (int i = 1; i <= count; ++i) text += "line " + std::to_string(i) + "\r\n";
+  return text;
+}
 
 TEST(Kelpa, EdgeCases) {
   struct Case {
@@ -92,6 +105,12 @@ TEST(Kelpa, EdgeCases) {
        summary(6, 1), 0, crlf({"1"})},
       {"an insert past the end copies empty lines up to N", crlf({"1"}), ".I 3 1\r\nx\r\n",
        summary(3, 4), 0, crlf({"1", "", "", "x"})},
+      {"many empty lines past the end", crlf({"1"}), ".I 150000 1\r\nx\r\n",
+       summary(150000, 150001), 0, crlf({"1"}) + repeated("\r\n", 149999) + crlf({"x"})},
+      {"many text lines missing at the script's end", crlf({"1"}), ".I 0 150000\r\n",
+       summary(1, 150001), 0, repeated("\r\n", 150000) + crlf({"1"})},
+      {"a delete of 2^31 - 1 lines", crlf({"1", "2"}), ".D 1 $7FFFFFFF\r\n",
+       summary(2147483647, 0), 0, ""},
       {"lower-case i", NUMBERS, ".i 0 1\r\nx\r\n", "delta-script format error\r\n", 1, ""},
       {"lower-case d", NUMBERS, ".d 1 1\r\n", "delta-script format error\r\n", 1, ""},
       {"a wrong mark", NUMBERS, "*I 0 1\r\nx\r\n", "delta-script format error\r\n", 1, ""},
@@ -140,6 +159,18 @@ TEST(Kelpa, EdgeCases) {
       EXPECT_EQ(read_file(dir / "new.txt"), *c.new_file);
     }
   }
+}
+
+// A run that ends early leaves the new file as the 128-byte buffer would
+// have: every full block written, the partial one not.
+TEST(Kelpa, AnEarlyEndLeavesTheFullBlocks) {
+  TempDir dir;
+  std::string old_file = many_lines(50);
+  Inputs inputs(dir, old_file, ".I 40 0\r\n.X\r\n");
+  RunResult result = kelpa(dir);
+  EXPECT_EQ(result.out, "delta-script format error\r\n");
+  std::string forty_lines = old_file.substr(0, old_file.find("line 41"));
+  EXPECT_EQ(read_file(dir / "new.txt"), forty_lines.substr(0, forty_lines.size() / 128 * 128));
 }
 
 TEST(Kelpa, UsageForAnyOtherNumberOfArguments) {
@@ -234,13 +265,6 @@ TEST(Kelpa, LongNamesAreNotCut) {
   EXPECT_EQ(result.out, summary(1, 2, upper_name + "X-NEW-VERSION.TXT"));
   EXPECT_EQ(read_file(dir / new_name), crlf({"1", "last"}));
   EXPECT_EQ(read_file(dir / cut_new_name), "untouched");
-}
-
-// Old files of many lines, for outputs far beyond one block.
-std::string many_lines(int count) {
-  std::string text;
-  for (int i = 1; i <= count; ++i) text += "line " + std::to_string(i) + "\r\n";
-  return text;
 }
 
 TEST(Kelpa, FullDisk) {

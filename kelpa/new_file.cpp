@@ -63,6 +63,21 @@ bool NewFile::put_bytes(std::string_view bytes) {
   return true;
 }
 
+bool NewFile::put_empty_lines(std::uint64_t count) {
+  produced_ += 2 * count;
+  while (count > 0) {
+    std::uint64_t room = (BUFFER - held_) / 2;
+    std::uint64_t lines = count < room ? count : room;
+    for (std::uint64_t i = 0; i < lines; ++i) {
+      buffer_[held_++] = '\r';
+      buffer_[held_++] = '\n';
+    }
+    count -= lines;
+    if (held_ >= FLUSH_AT && !write_units(WRITE_UNIT)) return false;
+  }
+  return true;
+}
+
 bool NewFile::settle() { return write_units(DOS_BLOCK); }
 
 CloseResult NewFile::close() {

@@ -67,6 +67,9 @@ class NewFile {
   // Adds bytes that already hold their line ends, as put_line does.
   bool put_bytes(std::string_view bytes);
 
+  // Adds `count` empty lines.
+  bool put_empty_lines(std::uint64_t count);
+
   // Writes the full blocks held, as the small buffer would have done by
   // now; false when a write failed.  Called before the run ends early, so
   // that the file holds what it would have held and a failure that would

@@ -34,10 +34,15 @@ class FakeDisk final : public Disk {
   int error_;
 };
 
+// Lines of random lengths, and now and then a run of empty lines.
 std::vector<std::string> make_lines(std::size_t count, unsigned seed) {
   std::mt19937 random(seed);
   std::vector<std::string> lines;
-  for (std::size_t i = 0; i < count; ++i) {
+  while (lines.size() < count) {
+    if (random() % 200 == 0) {
+      lines.resize(std::min<std::size_t>(count, lines.size() + random() % 3000));
+      continue;
+    }
     std::string line(random() % 256, ' ');
     for (char& c : line) c = static_cast<char>('a' + random() % 26);
     lines.push_back(line);
@@ -57,10 +62,25 @@ struct Outcome {
   std::uint64_t noticed_at;  // bytes given when put_line failed
 };
 
+// Gives the lines to `file` in each of the ways it takes them: runs of
+// empty lines at once, the others in turn as lines and as bytes.
 Outcome write_all(NewFile& file, const std::vector<std::string>& lines) {
-  for (const std::string& line : lines)
-    if (!file.put_line(line.data(), line.size()))
-      return {CloseResult::Kind::write_error, 0, file.produced()};
+  for (std::size_t i = 0; i < lines.size();) {
+    bool ok;
+    if (lines[i].empty()) {
+      std::size_t run = 0;
+      while (i + run < lines.size() && lines[i + run].empty()) ++run;
+      ok = file.put_empty_lines(run);
+      i += run;
+    } else if (i % 2) {
+      ok = file.put_bytes(lines[i] + "\r\n");
+      ++i;
+    } else {
+      ok = file.put_line(lines[i].data(), lines[i].size());
+      ++i;
+    }
+    if (!ok) return {CloseResult::Kind::write_error, 0, file.produced()};
+  }
   CloseResult closed = file.close();
   return {closed.kind, closed.code, file.produced()};
 }
@@ -75,7 +95,7 @@ CloseResult::Kind expected_kind(std::size_t capacity, std::size_t total) {
 }
 
 TEST(NewFile, OutcomeIsThatOfTheSmallBuffer) {
-  for (std::size_t line_count : {0u, 1u, 3u, 5000u}) {
+  for (std::size_t line_count : {0u, 1u, 3u, 40000u}) {
     std::vector<std::string> lines = make_lines(line_count, static_cast<unsigned>(line_count));
     std::string all = with_line_ends(lines);
     std::size_t total = all.size();
