@@ -46,6 +46,7 @@ best_of_five() {
   local best=""
   for _ in 1 2 3 4 5; do
     local start end took
+    sync   # no earlier output still going to the disk
     start=$(date +%s.%N)
     "$@" > /dev/null
     end=$(date +%s.%N)
