@@ -1,0 +1,222 @@
+#include "kelpa/apply.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "dos/files.h"
+#include "kelpa/dos_error.h"
+#include "kelpa/new_file.h"
+#include "kelpa/text_input.h"
+
+namespace kelpa {
+namespace {
+
+// Adds with the wrap-around of 32-bit arithmetic: the line counts and line
+// numbers are 32-bit values and no input can make them overflow into
+// undefined behaviour.
+std::int32_t wrapping_add(std::int32_t a, std::int64_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
+// A step that went well gives nothing; one that ends the run gives its ending.
+using Step = std::optional<Ending>;
+
+class Run {
+ public:
+  Run(TextInput* old_file, TextInput* script, NewFile* new_file)
+      : old_(old_file), script_(script), new_(new_file) {}
+
+  Ending apply();
+
+ private:
+  Step take_old_line();
+  Step write_line();
+  Step write_empty_lines(std::int64_t count);
+  Step copy_old_line();
+  Step copy_old_lines(std::int32_t up_to);
+  Step copy_plain_lines(std::int64_t most, bool* none);
+  Step apply_command();
+
+  // Ends the run early with `ending`, unless a write that the small
+  // buffer would have made by now fails: that is met first.
+  Ending stop(Ending ending);
+  Ending failed_read(const TextInput& input, Site site);
+  Ending invalid_number(Site site);
+
+  TextInput* old_;
+  TextInput* script_;
+  NewFile* new_;
+  std::int32_t old_lines_ = 0;  // lines taken from the old file, also past its end
+  std::int32_t new_lines_ = 0;  // lines written to the new file
+  Line line_;                   // the line passing through
+};
+
+Ending Run::stop(Ending ending) {
+  if (!new_->settle()) return {.kind = Ending::Kind::write_error};
+  return ending;
+}
+
+Ending Run::failed_read(const TextInput& input, Site site) {
+  return stop({.kind = Ending::Kind::run_time_error,
+               .code = dos_error(input.error(), Direction::reading),
+               .site = site});
+}
+
+Ending Run::invalid_number(Site site) {
+  return stop({.kind = Ending::Kind::run_time_error, .code = INVALID_NUMERIC_FORMAT, .site = site});
+}
+
+Step Run::take_old_line() {
+  if (old_->read_line(&line_) == ReadStatus::failed) return failed_read(*old_, Site::old_line);
+  old_lines_ = wrapping_add(old_lines_, 1);
+  return {};
+}
+
+Step Run::write_line() {
+  if (!new_->put_line(line_.text, line_.length)) return Ending{.kind = Ending::Kind::write_error};
+  new_lines_ = wrapping_add(new_lines_, 1);
+  return {};
+}
+
+Step Run::write_empty_lines(std::int64_t count) {
+  if (!new_->put_empty_lines(static_cast<std::uint64_t>(count)))
+    return Ending{.kind = Ending::Kind::write_error};
+  new_lines_ = wrapping_add(new_lines_, count);
+  return {};
+}
+
+Step Run::copy_old_line() {
+  if (Step s = take_old_line()) return s;
+  return write_line();
+}
+
+// Copies old lines that need no change in one piece, as long as they come
+// from the block already read; *none tells that there were none.
+Step Run::copy_plain_lines(std::int64_t most, bool* none) {
+  std::int64_t count = 0;
+  std::string_view lines = old_->take_plain_lines(most, &count);
+  *none = count == 0;
+  if (!new_->put_bytes(lines)) return Ending{.kind = Ending::Kind::write_error};
+  old_lines_ = wrapping_add(old_lines_, count);
+  new_lines_ = wrapping_add(new_lines_, count);
+  return {};
+}
+
+// Copies old lines until `up_to` have been taken.
+Step Run::copy_old_lines(std::int32_t up_to) {
+  while (old_lines_ < up_to) {
+    if (old_->exhausted()) {
+      // Past the old file's end every line copied is empty.
+      std::int64_t rest = std::int64_t{up_to} - old_lines_;
+      if (Step s = write_empty_lines(rest)) return s;
+      old_lines_ = up_to;
+      break;
+    }
+    bool none = false;
+    if (Step s = copy_plain_lines(std::int64_t{up_to} - old_lines_, &none)) return s;
+    if (none)
+      if (Step s = copy_old_line()) return s;
+  }
+  return {};
+}
+
+Step Run::apply_command() {
+  char mark, letter;
+  std::int32_t number, count;
+  if (script_->read_char(&mark) == ReadStatus::failed)
+    return failed_read(*script_, Site::script_mark);
+  if (script_->read_char(&letter) == ReadStatus::failed)
+    return failed_read(*script_, Site::script_letter);
+  struct {
+    std::int32_t* value;
+    Site site;
+  } numbers[] = {{&number, Site::script_line_number}, {&count, Site::script_count}};
+  for (auto [value, site] : numbers) {
+    ReadStatus status = script_->read_number(value);
+    if (status == ReadStatus::failed) return failed_read(*script_, site);
+    if (status == ReadStatus::invalid) return invalid_number(site);
+  }
+  if (script_->skip_line() == ReadStatus::failed) return failed_read(*script_, Site::script_rest);
+  if (mark != '.' || (letter != 'I' && letter != 'D'))
+    return stop({.kind = Ending::Kind::format_error});
+
+  // An insert goes after old line N; a delete starts at it.
+  if (letter == 'D') number = wrapping_add(number, -1);
+  if (Step s = copy_old_lines(number)) return s;
+
+  for (std::int64_t i = 0; i < count; ++i) {
+    if (letter == 'I' && script_->exhausted()) {
+      // Text lines missing at the script's end are empty.
+      return write_empty_lines(count - i);
+    } else if (letter == 'I') {
+      if (script_->read_line(&line_) == ReadStatus::failed)
+        return failed_read(*script_, Site::script_text_line);
+      if (Step s = write_line()) return s;
+    } else if (old_->exhausted()) {
+      // Past the old file's end every line taken is empty: count the rest.
+      old_lines_ = wrapping_add(old_lines_, count - i);
+      break;
+    } else if (Step s = take_old_line()) {
+      return s;
+    }
+  }
+  return {};
+}
+
+Ending Run::apply() {
+  for (;;) {
+    bool end = false;
+    if (script_->at_end(&end) == ReadStatus::failed)
+      return failed_read(*script_, Site::script_at_end);
+    if (end) break;
+    if (Step s = apply_command()) return *s;
+  }
+  for (;;) {
+    bool end = false;
+    if (old_->at_end(&end) == ReadStatus::failed) return failed_read(*old_, Site::old_at_end);
+    if (end) break;
+    bool none = false;
+    if (Step s = copy_plain_lines(INT64_MAX, &none)) return *s;
+    if (none)
+      if (Step s = copy_old_line()) return *s;
+  }
+  CloseResult closed = new_->close();
+  switch (closed.kind) {
+    case CloseResult::Kind::write_error:
+      return {.kind = Ending::Kind::write_error};
+    case CloseResult::Kind::last_block:
+      return {.kind = Ending::Kind::run_time_error, .code = closed.code, .site = Site::new_last_block};
+    case CloseResult::Kind::close:
+      return {.kind = Ending::Kind::run_time_error, .code = closed.code, .site = Site::new_close};
+    case CloseResult::Kind::ok:
+      break;
+  }
+  return {.kind = Ending::Kind::done, .old_lines = old_lines_, .new_lines = new_lines_};
+}
+
+}  // namespace
+
+Ending run_kelpa(const std::vector<std::string_view>& args) {
+  if (args.size() != 3) return {.kind = Ending::Kind::usage};
+  std::string_view old_name = args[0], new_name = args[1], script_name = args[2];
+
+  int inputs[2];
+  inputs[0] = dos::open_read(old_name);
+  if (inputs[0] < 0) return {.kind = Ending::Kind::file_not_found, .name = old_name};
+  inputs[1] = dos::open_read(script_name);
+  if (inputs[1] < 0) return {.kind = Ending::Kind::file_not_found, .name = script_name};
+  int output = create_new_file(new_name, inputs, 2);
+  if (output < 0) return {.kind = Ending::Kind::could_not_create, .name = new_name};
+
+  // The inputs stay open until the process ends.
+  auto old_file = std::make_unique<TextInput>(inputs[0]);
+  auto script = std::make_unique<TextInput>(inputs[1]);
+  HandleDisk disk(output);
+  auto new_file = std::make_unique<NewFile>(&disk);
+  Ending ending = Run(old_file.get(), script.get(), new_file.get()).apply();
+  if (ending.kind == Ending::Kind::done) ending.name = new_name;
+  return ending;
+}
+
+}  // namespace kelpa

@@ -1,0 +1,111 @@
+// The new file: creating it, and writing it with the outcome of a 128-byte
+// write buffer.
+//
+// A DOS text file is written through a 128-byte buffer that goes to the
+// disk whenever it is full and once more at the close.  A failure while a
+// line fills the buffer is noticed after that line ("write error"); a
+// failure of the last, partial block is met at the close (a run-time
+// error).  NewFile writes in large blocks for speed, but only ever whole
+// 128-byte blocks until the close, so the disk takes exactly what it would
+// have taken from the small buffer, and a failed block is known to have
+// been complete (a write error) unless it is the partial one of the close.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace kelpa {
+
+// The block size whose failures the user sees.
+constexpr std::size_t DOS_BLOCK = 128;
+
+// Where the bytes go: the real file, or a stand-in in the tests.
+class Disk {
+ public:
+  virtual ~Disk() = default;
+  // Writes `count` bytes; returns how many the disk took.  When that is
+  // fewer, *error is the errno of the failure, or 0 for a short count.
+  virtual std::size_t write(const void* bytes, std::size_t count, int* error) = 0;
+  // Closes the file; false, with *error set, when the close failed.
+  virtual bool close(int* error) = 0;
+};
+
+// A file opened by handle; the handle is closed by close().
+class HandleDisk final : public Disk {
+ public:
+  explicit HandleDisk(int handle) : handle_(handle) {}
+  std::size_t write(const void* bytes, std::size_t count, int* error) override;
+  bool close(int* error) override;
+
+ private:
+  int handle_;
+};
+
+// How the close of the new file went.
+struct CloseResult {
+  enum class Kind {
+    ok,           // every byte is on the disk and the file is closed
+    write_error,  // a full block failed: "write error - disk full?"
+    last_block,   // the partial block written at the close failed: `code`
+    close,        // closing the handle failed: `code`
+  };
+  Kind kind = Kind::ok;
+  int code = 0;  // the DOS error code of the run-time error
+};
+
+class NewFile {
+ public:
+  explicit NewFile(Disk* disk) : disk_(disk) {}
+  NewFile(const NewFile&) = delete;
+  NewFile& operator=(const NewFile&) = delete;
+
+  // Adds `text` and CR LF.  False when a write failed: the line that
+  // completed the failed block has been written by now.
+  bool put_line(const char* text, std::size_t length);
+
+  // Adds bytes that already hold their line ends, as put_line does.
+  bool put_bytes(std::string_view bytes);
+
+  // Adds `count` empty lines.
+  bool put_empty_lines(std::uint64_t count);
+
+  // Writes the full blocks held, as the small buffer would have done by
+  // now; false when a write failed.  Called before the run ends early, so
+  // that the file holds what it would have held and a failure that would
+  // have been met earlier is reported instead.
+  bool settle();
+
+  // Writes everything held and closes the file.
+  CloseResult close();
+
+  // The bytes given to the file so far.
+  std::uint64_t produced() const { return produced_; }
+
+ private:
+  // Once FLUSH_AT bytes are held, they are written in pieces of WRITE_UNIT
+  // (a multiple of DOS_BLOCK), so that the writes stay aligned to pages.
+  static constexpr std::size_t WRITE_UNIT = 64 * 1024;
+  static constexpr std::size_t FLUSH_AT = 4 * WRITE_UNIT;
+  static constexpr std::size_t BUFFER = FLUSH_AT + 4 * 1024;
+  static_assert(WRITE_UNIT % DOS_BLOCK == 0);
+
+  // Writes the first `count` bytes held; false when the disk took fewer.
+  bool write_held(std::size_t count);
+  // Writes what is held, in whole pieces of `unit` bytes.
+  bool write_units(std::size_t unit) { return write_held(held_ / unit * unit); }
+
+  Disk* disk_;
+  std::uint64_t produced_ = 0;  // bytes given by put_line
+  std::size_t held_ = 0;        // bytes waiting in buffer_
+  int error_ = 0;               // the errno of the failed write
+  char buffer_[BUFFER];
+};
+
+// Creates the new file `name` the way DOS does (an existing file of that
+// name in any case is emptied; otherwise it is created as typed), with one
+// refusal: when it is the same file as one of the open `inputs`, it is
+// neither created nor emptied.  Returns the handle, or -1.
+int create_new_file(std::string_view name, const int* inputs, std::size_t input_count);
+
+}  // namespace kelpa

@@ -1,0 +1,135 @@
+#include "kelpa/text_input.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "dos/files.h"
+#include "kelpa/number.h"
+
+namespace kelpa {
+
+namespace {
+constexpr unsigned char CR = 13;
+constexpr unsigned char LF = 10;
+constexpr unsigned char CTRL_Z = 26;
+}  // namespace
+
+bool TextInput::fill() {
+  pos_ = end_ = 0;
+  if (ended_) return true;
+  long got = dos::read(handle_, block_, BLOCK);
+  if (got < 0) {
+    error_ = errno;
+    return false;
+  }
+  if (got == 0) {
+    ended_ = true;
+    return true;
+  }
+  end_ = static_cast<std::size_t>(got);
+  // The text ends at a Ctrl-Z: what follows it is never looked at again.
+  if (const void* z = std::memchr(block_, CTRL_Z, end_)) {
+    end_ = static_cast<std::size_t>(static_cast<const unsigned char*>(z) - block_);
+    ended_ = true;
+  }
+  return true;
+}
+
+int TextInput::peek() {
+  if (pos_ == end_ && !fill()) return FAILED;
+  return pos_ == end_ ? END : block_[pos_];
+}
+
+ReadStatus TextInput::at_end(bool* end) {
+  int c = peek();
+  if (c == FAILED) return ReadStatus::failed;
+  *end = c == END;
+  return ReadStatus::ok;
+}
+
+ReadStatus TextInput::read_char(char* c) {
+  int next = peek();
+  if (next == FAILED) return ReadStatus::failed;
+  if (next == END) {
+    *c = static_cast<char>(CTRL_Z);
+  } else {
+    *c = static_cast<char>(next);
+    ++pos_;
+  }
+  return ReadStatus::ok;
+}
+
+ReadStatus TextInput::take_line(Line* line) {
+  for (;;) {
+    int c = peek();
+    if (c == FAILED) return ReadStatus::failed;
+    if (c == END) return ReadStatus::ok;
+    const unsigned char* start = block_ + pos_;
+    std::size_t available = end_ - pos_;
+    const void* cr = std::memchr(start, CR, available);
+    std::size_t span = cr ? static_cast<std::size_t>(static_cast<const unsigned char*>(cr) - start)
+                          : available;
+    if (line) {
+      std::size_t room = LONGEST_LINE - line->length;
+      std::size_t taken = span < room ? span : room;
+      std::memcpy(line->text + line->length, start, taken);
+      line->length += taken;
+    }
+    pos_ += span;
+    if (cr) {
+      ++pos_;
+      int after = peek();
+      if (after == FAILED) return ReadStatus::failed;
+      if (after == LF) ++pos_;
+      return ReadStatus::ok;
+    }
+  }
+}
+
+ReadStatus TextInput::read_line(Line* line) {
+  line->length = 0;
+  return take_line(line);
+}
+
+std::string_view TextInput::take_plain_lines(std::int64_t most, std::int64_t* count) {
+  const unsigned char* start = block_ + pos_;
+  std::size_t taken = pos_;
+  std::int64_t lines = 0;
+  while (lines < most) {
+    // A plain line has its CR within the first LONGEST_LINE + 1 bytes.
+    std::size_t available = end_ - taken;
+    std::size_t span = available < LONGEST_LINE + 1 ? available : LONGEST_LINE + 1;
+    const void* cr = std::memchr(block_ + taken, CR, span);
+    if (!cr) break;
+    std::size_t line_end = static_cast<std::size_t>(static_cast<const unsigned char*>(cr) - block_);
+    if (line_end + 1 >= end_ || block_[line_end + 1] != LF) break;
+    taken = line_end + 2;
+    ++lines;
+  }
+  *count = lines;
+  std::string_view plain(reinterpret_cast<const char*>(start), taken - pos_);
+  pos_ = taken;
+  return plain;
+}
+
+ReadStatus TextInput::skip_line() { return take_line(nullptr); }
+
+ReadStatus TextInput::read_number(std::int32_t* value) {
+  int c;
+  while ((c = peek()) >= 0 && c <= ' ') ++pos_;
+  if (c == FAILED) return ReadStatus::failed;
+  if (c == END) {
+    *value = 0;
+    return ReadStatus::ok;
+  }
+  char run[NUMBER_RUN_MAX];
+  std::size_t length = 0;
+  while ((c = peek()) > ' ') {
+    if (length < NUMBER_RUN_MAX) run[length++] = static_cast<char>(c);
+    ++pos_;
+  }
+  if (c == FAILED) return ReadStatus::failed;
+  return parse_number(run, length, value) ? ReadStatus::ok : ReadStatus::invalid;
+}
+
+}  // namespace kelpa

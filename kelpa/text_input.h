@@ -1,0 +1,91 @@
+// Reading the old file and the delta script as DOS text: a CR ends a line
+// (with the LF right after it), a lone LF is data, and a Ctrl-Z (byte 26)
+// or the end of the file ends the text; nothing after a Ctrl-Z is read.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace kelpa {
+
+// The longest line kept; the rest of a longer line is skipped.
+constexpr std::size_t LONGEST_LINE = 255;
+
+// One line as a counted string, without its line end.
+struct Line {
+  std::size_t length = 0;     // 0 to LONGEST_LINE
+  char text[LONGEST_LINE] = {};   // the first `length` bytes count
+};
+
+// How a read went.
+enum class ReadStatus {
+  ok,       // done
+  invalid,  // (numbers only) the run is not a number
+  failed,   // the system refused the read; error() tells why
+};
+
+class TextInput {
+ public:
+  // Reads from an open handle, which stays open.
+  explicit TextInput(int handle) : handle_(handle) {}
+  TextInput(const TextInput&) = delete;
+  TextInput& operator=(const TextInput&) = delete;
+
+  // Sets *end to whether the next byte is a Ctrl-Z or there is none.
+  ReadStatus at_end(bool* end);
+
+  // True once the end of the text is known to have been reached.
+  bool exhausted() const { return pos_ == end_ && ended_; }
+
+  // Takes the next byte, whatever it is; at the end of the text it yields
+  // 26 and takes nothing.
+  ReadStatus read_char(char* c);
+
+  // Takes a line: its first LONGEST_LINE bytes go into *line, the rest and its
+  // line end are skipped.  At the end of the text the line is empty.
+  ReadStatus read_line(Line* line);
+
+  // Takes, from the bytes already read, up to `most` whole lines that are
+  // copied unchanged: each of at most LONGEST_LINE bytes and ended by CR LF.
+  // Returns them with their line ends, and their number in *count (0 when
+  // the next line needs read_line).
+  std::string_view take_plain_lines(std::int64_t most, std::int64_t* count);
+
+  // Skips the rest of the current line, up to and including its line end.
+  ReadStatus skip_line();
+
+  // Reads a number: skips bytes of code 32 or below (across lines), then
+  // takes the run of bytes above 32, of which the first NUMBER_RUN_MAX
+  // count.  A run that the end of the text leaves empty reads as 0.
+  ReadStatus read_number(std::int32_t* value);
+
+  // The errno of the read that failed.
+  int error() const { return error_; }
+
+ private:
+  // The next byte without taking it: 0 to 255, END at the end of the text,
+  // FAILED when the read failed.
+  static constexpr int END = -1;
+  static constexpr int FAILED = -2;
+  int peek();
+
+  // Takes bytes up to the next CR (copying them to `line` while it has
+  // room, when it is given), then the CR and an LF right after it.
+  ReadStatus take_line(Line* line);
+
+  // Reads the next block; false when the read failed.  At the end of the
+  // text it leaves the buffer empty.
+  bool fill();
+
+  static constexpr std::size_t BLOCK = 256 * 1024;
+
+  int handle_;
+  int error_ = 0;
+  bool ended_ = false;   // the file ended or a Ctrl-Z was met: read no more
+  std::size_t pos_ = 0;  // the next byte in block_
+  std::size_t end_ = 0;  // the end of the text held in block_
+  unsigned char block_[BLOCK];
+};
+
+}  // namespace kelpa

@@ -1,0 +1,213 @@
+#include "kelpa/text_input.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dos/files.h"
+#include "tests/support/test_support.h"
+
+namespace kelpa {
+namespace {
+
+using testing_support::TempDir;
+
+// A TextInput over a file holding `bytes`.
+class Input {
+ public:
+  explicit Input(const std::string& bytes) {
+    testing_support::write_file(dir_ / "f", bytes);
+    handle_ = dos::open_read(dir_ / "f");
+    text_ = std::make_unique<TextInput>(handle_);
+  }
+  ~Input() { ::close(handle_); }
+  TextInput& operator*() { return *text_; }
+  TextInput* operator->() { return text_.get(); }
+
+ private:
+  TempDir dir_;
+  int handle_ = -1;
+  std::unique_ptr<TextInput> text_;
+};
+
+std::string as_string(const Line& line) { return std::string(line.text, line.length); }
+
+// Every line up to the end of the text.
+std::vector<std::string> all_lines(TextInput& input) {
+  std::vector<std::string> lines;
+  bool end = false;
+  while (input.at_end(&end) == ReadStatus::ok && !end) {
+    Line line;
+    EXPECT_EQ(input.read_line(&line), ReadStatus::ok);
+    lines.push_back(as_string(line));
+  }
+  return lines;
+}
+
+using Lines = std::vector<std::string>;
+
+std::string crlf_joined(const Lines& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+TEST(TextInput, LineRules) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Lines lines;
+  } cases[] = {
+      {"CR LF and CR alone end lines", "a\r\nb\rc\r\n", {"a", "b", "c"}},
+      {"a lone LF is data", "a\nb\r\n\nc", {"a\nb", "\nc"}},
+      {"LF belongs only to the CR before it", "x\r\r\ny\r\n\n", {"x", "", "y", "\n"}},
+      {"last line without line end", "one\r\ntwo", {"one", "two"}},
+      {"Ctrl-Z ends the text inside a line", "ab\x1a" "cd\r\nef\r\n", {"ab"}},
+      {"Ctrl-Z right after a CR", "a\r\x1a\nb\r\n", {"a"}},
+      {"Ctrl-Z first", "\x1a" "abc", {}},
+      {"empty file", "", {}},
+      {"NUL and high bytes are data", std::string("a\0\xff", 3) + "\r\n", {std::string("a\0\xff", 3)}},
+      {"255 characters are kept", std::string(255, 'x') + "\r\nz", {std::string(255, 'x'), "z"}},
+      {"the rest of a longer line is skipped",
+       std::string(255, 'x') + "yyy\r\nz\r\n" + std::string(300, 'q') + "\r\n",
+       {std::string(255, 'x'), "z", std::string(255, 'q')}},
+  };
+  for (Case& c : cases) {
+    Input input(c.bytes);
+    EXPECT_EQ(all_lines(*input), c.lines) << c.name;
+  }
+}
+
+TEST(TextInput, AtTheEndLinesAreEmptyAndCharsAreCtrlZ) {
+  Input input("ab\x1a" "cd");
+  Line line;
+  ASSERT_EQ(input->read_line(&line), ReadStatus::ok);
+  EXPECT_EQ(as_string(line), "ab");
+  EXPECT_TRUE(input->exhausted());
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(input->read_line(&line), ReadStatus::ok);
+    EXPECT_EQ(line.length, 0u);
+    char c = 0;
+    ASSERT_EQ(input->read_char(&c), ReadStatus::ok);
+    EXPECT_EQ(c, 26);
+  }
+}
+
+TEST(TextInput, CharsAreTakenAsTheyStand) {
+  Input input("\r\n.I");
+  std::string got;
+  for (int i = 0; i < 5; ++i) {
+    char c = 0;
+    ASSERT_EQ(input->read_char(&c), ReadStatus::ok);
+    got += c;
+  }
+  EXPECT_EQ(got, "\r\n.I\x1a");
+}
+
+// Lines and line ends that straddle the boundary of the blocks read.
+TEST(TextInput, LinesAcrossBlocks) {
+  const std::size_t block = 256 * 1024;
+  std::string bytes(block - 1, 'a');
+  for (std::size_t i = 99; i < bytes.size(); i += 100) bytes[i] = '\r';
+  bytes += "\r\nb\r\n";                     // CR last in the block, LF first in the next
+  bytes += std::string(block - 10, 'c');    // a long line over the next boundary
+  bytes += "\r\n" + std::string(block, 'd') + "\x1a" "ee\r\n";
+  Input input(bytes);
+  Lines lines = all_lines(*input);
+  ASSERT_EQ(lines.size(), (block - 1) / 100 + 4);
+  EXPECT_EQ(lines[lines.size() - 4], std::string(block - 1 - (block - 1) / 100 * 100, 'a'));
+  EXPECT_EQ(lines[lines.size() - 3], "b");
+  EXPECT_EQ(lines[lines.size() - 2], std::string(255, 'c'));
+  EXPECT_EQ(lines[lines.size() - 1], std::string(255, 'd'));
+}
+
+// Lines taken in one piece are the lines read_line gives, with CR LF.
+TEST(TextInput, PlainLinesAreTheLinesReadOneByOne) {
+  const std::size_t block = 256 * 1024;
+  std::string bytes = "a\r\nb\rc\nd\r\n" + std::string(255, 'x') + "\r\n" + std::string(256, 'y') +
+                      "\r\n\r\n" + "\r\n" + "e\r";
+  while (bytes.size() < block - 1) bytes += "line\r\n";
+  bytes.resize(block - 1);
+  bytes += "\r\nz\r\nlast";
+  for (std::int64_t most : {1, 2, 1000000}) {
+    Input whole(bytes), mixed(bytes);
+    Lines expected = all_lines(*whole);
+    Lines got;
+    bool end = false;
+    while (mixed->at_end(&end) == ReadStatus::ok && !end) {
+      std::int64_t count = 0;
+      std::string_view plain = mixed->take_plain_lines(most, &count);
+      ASSERT_LE(count, most);
+      Lines pieces;
+      for (std::size_t at = 0, cr; (cr = plain.find('\r', at)) != std::string_view::npos; at = cr + 2)
+        pieces.emplace_back(plain.substr(at, cr - at));
+      ASSERT_EQ(static_cast<std::int64_t>(pieces.size()), count);
+      ASSERT_EQ(plain, crlf_joined(pieces));
+      got.insert(got.end(), pieces.begin(), pieces.end());
+      if (count == 0) {
+        Line line;
+        ASSERT_EQ(mixed->read_line(&line), ReadStatus::ok);
+        got.push_back(as_string(line));
+      }
+    }
+    EXPECT_EQ(got, expected) << most;
+  }
+}
+
+TEST(TextInput, Numbers) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::int32_t> values;  // read in turn; the next read is invalid
+  } cases[] = {
+      {"blanks and control bytes across lines", " \t12\r\n\r\n  \x01-5 x", {12, -5}},
+      {"no blank needed after a letter-free start", "5 3\r\n", {5, 3, 0, 0}},
+      {"a run the end of the text leaves empty is 0", "7 \r\n  ", {7, 0, 0}},
+      {"a Ctrl-Z ends a run and the text", "12\x1a" "34", {12, 0}},
+      {"only 32 bytes of a run count", std::string(32, '0') + "99 8", {0, 8, 0}},
+      {"a run cut to 32 bytes may become invalid", std::string(40, '1') + " 8", {}},
+      {"hexadecimal", "$ff -$1\r\n", {255, -1, 0}},
+      {"words are invalid", "word 1", {}},
+  };
+  for (Case& c : cases) {
+    Input input(c.bytes);
+    for (std::int32_t expected : c.values) {
+      std::int32_t value = -99;
+      ASSERT_EQ(input->read_number(&value), ReadStatus::ok) << c.name;
+      EXPECT_EQ(value, expected) << c.name;
+    }
+    if (!input->exhausted()) {
+      std::int32_t value = 0;
+      EXPECT_EQ(input->read_number(&value), ReadStatus::invalid) << c.name;
+    }
+  }
+}
+
+TEST(TextInput, SkipLineTakesTheLineEnd) {
+  Input input("1 2 rest\r\nnext");
+  std::int32_t value;
+  ASSERT_EQ(input->read_number(&value), ReadStatus::ok);
+  ASSERT_EQ(input->read_number(&value), ReadStatus::ok);
+  ASSERT_EQ(input->skip_line(), ReadStatus::ok);
+  Line line;
+  ASSERT_EQ(input->read_line(&line), ReadStatus::ok);
+  EXPECT_EQ(as_string(line), "next");
+}
+
+TEST(TextInput, AFailedReadIsReported) {
+  // Reading the start of a process's memory fails with an I/O error.
+  int handle = dos::open_read("/proc/self/mem");
+  ASSERT_GE(handle, 0);
+  TextInput input(handle);
+  bool end = false;
+  EXPECT_EQ(input.at_end(&end), ReadStatus::failed);
+  EXPECT_EQ(input.error(), EIO);
+  ::close(handle);
+}
+
+}  // namespace
+}  // namespace kelpa
