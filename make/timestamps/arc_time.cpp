@@ -1,3 +1,136 @@
 #include "make/timestamps/arc_time.h"
 
-int arc_time(char*, std::uint16_t*, std::uint16_t*) { return -1; }
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "dos/files.h"
+
+unsigned char* arc_buffer = nullptr;
+
+namespace {
+
+constexpr std::size_t ARC_BUFFER_SIZE = 8192;
+
+// A member header, as far as it is read.  All numbers are little-endian.
+constexpr unsigned char ARC_MARKER = 26;  // offset 0: every header begins with it
+constexpr std::size_t METHOD_AT = 1;      // 0 ends the archive; 1 is the old, shorter header
+constexpr std::size_t NAME_AT = 2;        // the member's name, NUL-terminated within its field
+constexpr std::size_t NAME_SIZE = 13;
+constexpr std::size_t STORED_SIZE_AT = 15;  // 32 bits: the member's data, which follows the header
+constexpr std::size_t DATE_AT = 19;         // the DOS packed date word
+constexpr std::size_t TIME_AT = 21;         // the DOS packed time word
+constexpr std::size_t HEADER_READ = 27;     // bytes read of each header
+constexpr std::size_t HEADER_NEEDED = 23;   // bytes a member header must give to be judged: up to the time word
+
+constexpr std::uint32_t HEADER_SIZE = 29;
+constexpr std::uint32_t OLD_HEADER_SIZE = 25;  // method 1: the uncompressed size is missing
+constexpr std::uint64_t LAST_OFFSET = 0xFFFFFFFF;  // offsets in an archive are 32-bit
+
+char fold(unsigned char c) { return static_cast<char>((c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c); }
+
+// Whether the header's name field holds `member`, regardless of case.  The
+// field is read up to its NUL, and never beyond its 13 bytes: a field
+// without a NUL is a name of 13 characters.
+bool same_name(const unsigned char* field, const char* member) {
+  for (std::size_t i = 0; i < NAME_SIZE; ++i) {
+    char c = fold(field[i]);
+    if (c != fold(static_cast<unsigned char>(member[i]))) return false;
+    if (c == '\0') return true;
+  }
+  return member[NAME_SIZE] == '\0';
+}
+
+unsigned word_at(std::size_t at) { return arc_buffer[at] | (arc_buffer[at + 1] << 8); }
+
+std::uint32_t long_at(std::size_t at) {
+  return static_cast<std::uint32_t>(word_at(at)) | static_cast<std::uint32_t>(word_at(at + 2)) << 16;
+}
+
+// Reads until `count` bytes have come or the file ends; the number read, or
+// -1 when the read failed before anything came.
+long read_header(int handle, std::size_t count) {
+  std::size_t got = 0;
+  while (got < count) {
+    long n = dos::read(handle, arc_buffer + got, count - got);
+    if (n < 0) return got > 0 ? static_cast<long>(got) : -1;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return static_cast<long>(got);
+}
+
+// Walks the headers of the open archive from its start.
+int walk_headers(int handle, const char* path, const char* member, std::uint16_t* time, std::uint16_t* date) {
+  std::uint64_t offset = 0;    // of the next header
+  std::uint64_t position = 0;  // of the file
+  for (;;) {
+    // The bytes that a short read leaves alone are zero, never those of an
+    // earlier header.
+    std::memset(arc_buffer, 0, HEADER_READ);
+    long got = -1;
+    if (offset == position || dos::seek(handle, static_cast<std::int64_t>(offset))) got = read_header(handle, HEADER_READ);
+    position = offset + static_cast<std::uint64_t>(got > 0 ? got : 0);
+    if (got < 2) {
+      std::printf("error reading %s\n", path);
+      return -1;
+    }
+    if (arc_buffer[0] != ARC_MARKER) {
+      std::printf("bad archive file, %s\n", path);
+      return -1;
+    }
+    unsigned method = arc_buffer[METHOD_AT];
+    if (method == 0) return -1;  // the end: no such member
+    // A header that the end of the file cuts off before its time word is
+    // not judged on what came: its name may be cut short too.  It is a
+    // read past the end, as much as a header that is missing altogether.
+    if (static_cast<std::size_t>(got) < HEADER_NEEDED) {
+      std::printf("error reading %s\n", path);
+      return -1;
+    }
+    if (same_name(arc_buffer + NAME_AT, member)) {
+      *date = static_cast<std::uint16_t>(word_at(DATE_AT));
+      *time = static_cast<std::uint16_t>(word_at(TIME_AT));
+      return 0;
+    }
+    // Counted without wrapping: an offset past what 32 bits hold lies
+    // beyond any archive (a stored size such as 0xFFFFFFE3 would otherwise
+    // lead back to this header or an earlier one, for ever).  Each step
+    // moves forward by 25 bytes at least, so the walk always ends.
+    offset += std::uint64_t{long_at(STORED_SIZE_AT)} + (method == 1 ? OLD_HEADER_SIZE : HEADER_SIZE);
+    if (offset > LAST_OFFSET) {
+      std::printf("error reading %s\n", path);
+      return -1;
+    }
+  }
+}
+
+// Looks `member` up in the archive `path`.
+int search_archive(const char* path, const char* member, std::uint16_t* time, std::uint16_t* date) {
+  int handle = dos::open_read(path);
+  if (handle < 0) {
+    std::printf("could not open %s\n", path);
+    return -1;
+  }
+  int result = -1;
+  if (!arc_buffer) arc_buffer = new (std::nothrow) unsigned char[ARC_BUFFER_SIZE];
+  if (!arc_buffer)
+    std::printf("Could not MALLOC the 8K read buffer\n");
+  else
+    result = walk_headers(handle, path, member, time, date);
+  dos::close(handle);
+  return result;
+}
+
+}  // namespace
+
+int arc_time(char* name, std::uint16_t* time, std::uint16_t* date) {
+  char* cut = std::strrchr(name, '\\');
+  // At least five characters before the backslash, one after it at least.
+  if (!cut || cut - name < 5 || cut[1] == '\0') return -1;
+  *cut = '\0';
+  int result = -1;
+  if (std::strcmp(cut - 4, ".ARC") == 0) result = search_archive(name, cut + 1, time, date);
+  *cut = '\\';
+  return result;
+}

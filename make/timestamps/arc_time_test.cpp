@@ -1,0 +1,189 @@
+#include "make/timestamps/arc_time.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/support/arc_bytes.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using testing_support::arc_header;
+using testing_support::arc_member;
+using testing_support::dos_date;
+using testing_support::dos_time;
+using testing_support::kArcEnd;
+using testing_support::TempDir;
+using testing_support::write_file;
+
+constexpr std::uint16_t kUntouched = 0xAAAA;
+
+const std::uint16_t D1 = dos_date(1991, 3, 15), T1 = dos_time(10, 21, 34);
+const std::uint16_t D2 = dos_date(2050, 6, 30), T2 = dos_time(18, 45, 10);
+const std::uint16_t D3 = dos_date(1988, 7, 4), T3 = dos_time(8, 0, 0);
+
+struct Lookup {
+  int result;
+  std::uint16_t date, time;
+  std::string out;   // what arc_time printed
+  std::string name;  // the name as it was after the call
+};
+
+// arc_time of `name`, in the current directory.
+Lookup look_up(const std::string& name) {
+  std::vector<char> text(name.begin(), name.end());
+  text.push_back('\0');
+  Lookup l{0, kUntouched, kUntouched, "", ""};
+  testing::internal::CaptureStdout();
+  l.result = arc_time(text.data(), &l.time, &l.date);
+  l.out = testing::internal::GetCapturedStdout();
+  l.name = text.data();
+  return l;
+}
+
+// Runs in a fresh directory of its own.
+class ArcTime : public testing::Test {
+ protected:
+  TempDir dir_;
+  testing_support::ChangeDir in_{dir_.path()};
+};
+
+// Names that are not of the archive form: -1 at once, nothing opened (no
+// archive exists, so an attempt would say "could not open").
+TEST_F(ArcTime, NamesThatAreNotOfTheArchiveForm) {
+  struct Case {
+    const char* name;
+    const char* out;
+  } cases[] = {
+      {"SRC\\MAIN.C", ""},                  // backslash at position 3
+      {".ARC\\X", ""},                      // at position 4
+      {"A.ARC\\", ""},                      // the backslash is the last character
+      {"A.ARC\\X\\", ""},
+      {"A.ARC", ""},                        // no backslash
+      {"TOOLS\\SUB\\FILE.C", ""},           // TOOLS\SUB does not end in .ARC
+      {"A.arc\\X", ""},                     // the suffix is compared exactly
+      {"A.ARC/X", ""},                      // only a backslash separates the member
+      {"A.ARC\\X", "could not open A.ARC\n"},  // at position 5: the archive form
+      {"LIB\\B.ARC\\X", "could not open LIB\\B.ARC\n"},
+      {"A.ARC\\B.ARC\\X", "could not open A.ARC\\B.ARC\n"},
+  };
+  for (const Case& c : cases) {
+    Lookup l = look_up(c.name);
+    EXPECT_EQ(l.result, -1) << c.name;
+    EXPECT_EQ(l.out, c.out) << c.name;
+    EXPECT_EQ(l.name, c.name);
+    EXPECT_EQ(l.date, kUntouched) << c.name;
+    EXPECT_EQ(l.time, kUntouched) << c.name;
+  }
+}
+
+// One archive A.ARC, one member asked for: the walk of the headers.
+TEST_F(ArcTime, WalksTheHeaders) {
+  const std::string x_y = arc_member("X", D1, T1) + arc_member("Y", D2, T2, "");
+  const std::string old_members = arc_member("P", D3, T3, "abc", 1) + arc_member("Q", D3, T3, "", 1);
+  struct Case {
+    const char* what;
+    std::string archive;
+    const char* member;
+    int result;
+    std::uint16_t date, time;  // when found
+    std::string out;
+  } cases[] = {
+      {"the first member", x_y + kArcEnd, "X", 0, D1, T1, ""},
+      {"a member without data", x_y + kArcEnd, "Y", 0, D2, T2, ""},
+      {"past method-1 headers between others",
+       old_members + arc_member("X", D3, T3, "crunched", 8) + arc_member("R", D3, T3, "zz", 1) +
+           arc_member("Y", D2, T2) + kArcEnd,
+       "Y", 0, D2, T2, ""},
+      {"a method-1 member", arc_member("X", D3, T3) + arc_member("OLD.C", D1, T1, "xy", 1) + kArcEnd, "OLD.C", 0,
+       D1, T1, ""},
+      {"a name stored in lower case", arc_member("parse.c", D1, T1) + kArcEnd, "PARSE.C", 0, D1, T1, ""},
+      {"a name field with bytes after its NUL", arc_member(std::string("X\0JUNK", 6), D1, T1) + kArcEnd, "X", 0, D1,
+       T1, ""},
+      {"a name field of 13 bytes without a NUL", arc_member("ABCDEFGHIJKLM", D1, T1) + kArcEnd, "ABCDEFGHIJKLM", 0,
+       D1, T1, ""},
+      {"... is not a shorter name", arc_member("ABCDEFGHIJKLM", D1, T1) + kArcEnd, "ABCDEFGHIJKL", -1, 0, 0, ""},
+      {"... nor a longer one", arc_member("ABCDEFGHIJKLM", D1, T1) + kArcEnd, "ABCDEFGHIJKLMN", -1, 0, 0, ""},
+      {"only ASCII letters are folded", arc_member("CAF\xe9", D1, T1) + kArcEnd, "CAF\xc9", -1, 0, 0, ""},
+      {"an absent member", x_y + kArcEnd, "Z", -1, 0, 0, ""},
+      {"the end header alone", kArcEnd, "X", -1, 0, 0, ""},
+      {"an end header with more after it", kArcEnd + arc_member("X", D1, T1), "X", -1, 0, 0, ""},
+      {"cut at a header boundary", x_y, "Z", -1, 0, 0, "error reading A.ARC\n"},
+      {"an empty file", "", "X", -1, 0, 0, "error reading A.ARC\n"},
+      {"one byte", "\x1a", "X", -1, 0, 0, "error reading A.ARC\n"},
+      {"not an archive", "int main;\n", "X", -1, 0, 0, "bad archive file, A.ARC\n"},
+      {"a later header without its marker", arc_member("X", D1, T1) + "\x1b" + arc_member("Y", D2, T2).substr(1),
+       "Y", -1, 0, 0, "bad archive file, A.ARC\n"},
+      // The file ends inside a header: judged only when it reaches the time word.
+      {"a header cut before its time word", arc_member("X", D1, T1).substr(0, 22), "X", -1, 0, 0,
+       "error reading A.ARC\n"},
+      {"a header cut in its name", arc_member("XY", D1, T1).substr(0, 4), "X", -1, 0, 0, "error reading A.ARC\n"},
+      {"a header cut right after its time word", arc_member("X", D1, T1).substr(0, 23), "X", 0, D1, T1, ""},
+      {"a stored size past the end", arc_header("X", 2, 100000, D1, T1) + "data" + arc_member("Y", D2, T2) + kArcEnd,
+       "Y", -1, 0, 0, "error reading A.ARC\n"},
+      // 32-bit offsets that would wrap around to the same or an earlier header.
+      {"a stored size of minus 29", arc_header("X", 2, 0xFFFFFFE3, D1, T1) + kArcEnd, "Y", -1, 0, 0,
+       "error reading A.ARC\n"},
+      {"a stored size of minus 25, method 1", arc_header("X", 1, 0xFFFFFFE7, D1, T1) + kArcEnd, "Y", -1, 0, 0,
+       "error reading A.ARC\n"},
+      {"a stored size back to the first header",
+       arc_member("X", D1, T1) + arc_header("Y", 2, 0xFFFFFFFFu - 33 - 29 + 1, D2, T2) + kArcEnd, "Z", -1, 0, 0,
+       "error reading A.ARC\n"},
+      {"the largest stored size", arc_header("X", 2, 0xFFFFFFFF, D1, T1) + kArcEnd, "Y", -1, 0, 0,
+       "error reading A.ARC\n"},
+  };
+  for (const Case& c : cases) {
+    write_file("A.ARC", c.archive);
+    Lookup l = look_up(std::string("A.ARC\\") + c.member);
+    EXPECT_EQ(l.result, c.result) << c.what;
+    EXPECT_EQ(l.out, c.out) << c.what;
+    EXPECT_EQ(l.name, std::string("A.ARC\\") + c.member) << c.what;
+    EXPECT_EQ(l.date, c.result == 0 ? c.date : kUntouched) << c.what;
+    EXPECT_EQ(l.time, c.result == 0 ? c.time : kUntouched) << c.what;
+  }
+}
+
+TEST_F(ArcTime, TheArchiveIsFoundAsDosFindsIt) {
+  write_file("lib/sub/tools.arc", arc_member("X", D1, T1) + kArcEnd);
+  Lookup l = look_up("LIB\\SUB\\TOOLS.ARC\\X");
+  EXPECT_EQ(l.result, 0);
+  EXPECT_EQ(l.date, D1);
+  EXPECT_EQ(l.name, "LIB\\SUB\\TOOLS.ARC\\X");
+}
+
+TEST_F(ArcTime, ADirectoryIsNoArchive) {
+  ASSERT_EQ(mkdir("A.ARC", 0755), 0);
+  Lookup l = look_up("A.ARC\\X");
+  EXPECT_EQ(l.result, -1);
+  EXPECT_EQ(l.out, "could not open A.ARC\n");
+}
+
+// Each lookup reads its archive afresh; one buffer serves them all, and
+// nothing an earlier header left in it decides a later lookup.
+TEST_F(ArcTime, RepeatedLookupsShareTheBufferAndNothingElse) {
+  write_file("A.ARC", arc_member("X", D1, T1) + arc_member("Y", D2, T2) + kArcEnd);
+  EXPECT_EQ(look_up("A.ARC\\Y").date, D2);
+  unsigned char* buffer = arc_buffer;
+  ASSERT_NE(buffer, nullptr);
+  EXPECT_EQ(look_up("A.ARC\\X").date, D1);
+  EXPECT_EQ(look_up("A.ARC\\Y").date, D2);
+
+  // The same header, cut off in its size field, in another archive.
+  write_file("B.ARC", arc_member("X", D1, T1).substr(0, 17));
+  Lookup l = look_up("B.ARC\\X");
+  EXPECT_EQ(l.result, -1);
+  EXPECT_EQ(l.date, kUntouched);
+  EXPECT_EQ(l.out, "error reading B.ARC\n");
+
+  // The archive changed on disk between two lookups.
+  write_file("A.ARC", arc_member("Y", D3, T3) + kArcEnd);
+  EXPECT_EQ(look_up("A.ARC\\Y").date, D3);
+  EXPECT_EQ(look_up("A.ARC\\X").result, -1);
+  EXPECT_EQ(arc_buffer, buffer);
+}
+
+}  // namespace
