@@ -163,7 +163,7 @@ TEST_F(Qikcio, OpeningResetsTheBufferButKeepsTheSettings) {
   EXPECT_EQ(InpCounted, 1);
   EXPECT_EQ(InpMinLen, 3);
   EXPECT_EQ(InpMaxLen, 9);
-  EXPECT_TRUE(InpDelims[';']);
+  EXPECT_TRUE(InpDelims[static_cast<unsigned char>(';')]);
   EXPECT_EQ(read_line(), "second");
 }
 
@@ -445,7 +445,7 @@ TEST_F(Qikcio, ASecondDelimiterSpecificationReplacesTheFirst) {
   EXPECT_EQ(all_chunks(), (std::vector<std::string>{"ab;", "cdef;", "ghij\n", "klmnopqrst"}));
 
   InpSetDelims(delims(3, 10, "\n"));
-  EXPECT_FALSE(InpDelims[';']);
+  EXPECT_FALSE(InpDelims[static_cast<unsigned char>(';')]);
   EXPECT_EQ(InpMinLen, 3);
   EXPECT_EQ(InpMaxLen, 10);
   open(file);
@@ -494,7 +494,7 @@ TEST_F(Qikcio, ADelimiterSpecificationOfFewerThanTwoBytesIsAFormatError) {
     EXPECT_EQ(out, " File format error\n\n") << spec.size();
     EXPECT_EQ(InpMinLen, 4);
     EXPECT_EQ(InpMaxLen, 12);
-    EXPECT_TRUE(InpDelims[';']);
+    EXPECT_TRUE(InpDelims[static_cast<unsigned char>(';')]);
   }
 }
 
