@@ -2,7 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
-#include <new>
+#include <cstdlib>
 
 #include "dos/files.h"
 
@@ -113,7 +113,9 @@ int search_archive(const char* path, const char* member, std::uint16_t* time, st
     return -1;
   }
   int result = -1;
-  if (!arc_buffer) arc_buffer = new (std::nothrow) unsigned char[ARC_BUFFER_SIZE];
+  // malloc, not new: a failed new would end the program through make's
+  // out-of-memory handler, where this lookup has a message of its own.
+  if (!arc_buffer) arc_buffer = static_cast<unsigned char*>(std::malloc(ARC_BUFFER_SIZE));
   if (!arc_buffer)
     std::printf("Could not MALLOC the 8K read buffer\n");
   else
