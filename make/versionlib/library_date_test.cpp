@@ -13,11 +13,16 @@
 #include "make/engine/run_settings.h"
 #include "make/versionlib/capture_stdout.h"
 #include "make/versionlib/file_list.h"
+#include "make/versionlib/library_bytes.h"
 #include "make/versionlib/qikcio.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
+using library_bytes::library;
+using library_bytes::Piece;
+using library_bytes::raw;
+using library_bytes::rec;
 using testing_support::ChangeDir;
 using testing_support::TempDir;
 using testing_support::write_file;
@@ -148,29 +153,6 @@ class Library : public testing::Test {
   ChangeDir cd_{dir_.path()};
 };
 
-// A piece of a library file: a record, which the encoding frames, or raw
-// bytes (the contents of an I, J or K block) put in as they are.
-struct Piece {
-  bool raw;
-  std::string bytes;
-};
-Piece rec(const std::string& bytes) { return {false, bytes}; }
-Piece raw(const std::string& bytes) { return {true, bytes}; }
-
-// The library file of `pieces`: the first record is a line; the others are
-// lines ended by CR LF, or with `counted` length bytes before them.
-std::string library(const std::vector<Piece>& pieces, bool counted) {
-  std::string bytes = pieces.at(0).bytes + "\r\n";
-  for (size_t i = 1; i < pieces.size(); ++i) {
-    const Piece& p = pieces[i];
-    if (p.raw)
-      bytes += p.bytes;
-    else
-      bytes += counted ? std::string(1, static_cast<char>(p.bytes.size())) + p.bytes : p.bytes + "\r\n";
-  }
-  return bytes;
-}
-
 // What a walk of the library `bytes` sees: the header of each version and,
 // last, how the walk ended.
 std::vector<std::string> walk(const std::string& bytes) {
@@ -230,7 +212,7 @@ TEST_F(Library, TheWalkOverTheRecordsOfBothEncodings) {
     };
     for (const Case& t : cases) {
       std::string out;
-      out = stdout_of([&] { EXPECT_EQ(walk(library(t.pieces, counted)), t.seen) << t.what << (counted ? ", counted" : ", text"); });
+      out = stdout_of([&] { EXPECT_EQ(walk(library(t.pieces)), t.seen) << t.what << (counted ? ", counted" : ", text"); });
       bool format_error = t.seen.back() == "malformed" || std::string(t.what) == "inside a J block";
       EXPECT_EQ(out.empty(), !format_error) << t.what << out;
     }
