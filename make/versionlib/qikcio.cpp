@@ -14,6 +14,7 @@ std::int16_t InpCounted = 0;
 std::int16_t InpMinLen = 8;
 std::int16_t InpMaxLen = 20;
 bool InpDelims[256] = {};
+std::int16_t InpMalformed = 0;
 
 namespace {
 
@@ -89,6 +90,7 @@ int InpOpen(const char* path) {
   InpBuf.size = 0;
   InpBuf.next = 0;
   InpEOF = 0;
+  InpMalformed = 0;
   InpPrevLast = BLANK;
   guard = BLANK;
   skipped_split_lf = false;
@@ -210,6 +212,7 @@ void InpSetDelims(const PStr& delim) {
     // input, as for a record cut short; the specification in force stays.
     print_format_error();
     end_input();
+    InpMalformed = 1;
     return;
   }
   InpMinLen = delim.s[1];
@@ -242,6 +245,7 @@ void InpReadDelimited(PStr* rec) {
     // and end the input.
     print_format_error();
     end_input();
+    InpMalformed = 1;
     rec->s[0] = 0;
     return;
   }

@@ -39,6 +39,11 @@ extern std::int16_t InpCounted;   // set: refills neither cut at Ctrl-Z nor skip
 extern std::int16_t InpMinLen;    // minimum length of a delimited chunk (0 reads as 1)
 extern std::int16_t InpMaxLen;    // maximum length of a delimited chunk (above 255 reads as 255)
 extern bool InpDelims[256];       // the delimiter set, one flag per byte value
+// Set when the input was ended at a record that cannot be read as its
+// encoding says (a delimiter specification too short to hold the chunk
+// lengths, or a maximum chunk length of 0), not by the end of the file;
+// cleared by InpOpen.  The library walk reports such a file as malformed.
+extern std::int16_t InpMalformed;
 
 // Opens `path` (a DOS name) for reading, bytes as stored, with an empty
 // buffer; 1 when it is open, 0 (with InpEOF set) when it cannot be opened.
@@ -73,15 +78,15 @@ void InpReadCounted(PStr* rec);
 // Installs a delimiter specification: delim.s[0] is the number of bytes that
 // follow (at least 2), s[1] the minimum and s[2] the maximum chunk length,
 // s[3] onward the delimiters, which replace the whole set.  A specification
-// of fewer than 2 bytes prints " File format error", ends the input and
-// leaves the one in force unchanged.
+// of fewer than 2 bytes prints " File format error", ends the input, sets
+// InpMalformed and leaves the one in force unchanged.
 void InpSetDelims(const PStr& delim);
 
 // The next delimited chunk into `rec`: the shortest run of at least
 // InpMinLen and at most InpMaxLen - 1 bytes whose last byte is a delimiter,
 // or else the next InpMaxLen bytes (fewer only at the end of input).  With
 // a maximum length of 0 no chunk can be read: " File format error" is
-// printed and the input ends.
+// printed, the input ends and InpMalformed is set.
 void InpReadDelimited(PStr* rec);
 
 // Finishes a chunk that InpReadDelimited began and that ran into the end of

@@ -320,6 +320,7 @@ TEST_F(Qikcio, ACountedRecordCutShortPrintsBothMessagesAndEndsTheInput) {
       EXPECT_TRUE(InpEOF);
     });
     EXPECT_EQ(out, " File format error\n\nFile format error\n\n") << start;
+    EXPECT_FALSE(InpMalformed);  // the file just ends: a record cut short is not malformed
     out = stdout_of([] { expect_ended(); });
     EXPECT_EQ(out, "");
   }
@@ -465,11 +466,15 @@ TEST_F(Qikcio, AMinimumChunkLengthOfZeroBehavesAsOne) {
 TEST_F(Qikcio, AMaximumChunkLengthOfZeroIsAFormatError) {
   InpSetDelims(delims(8, 0, "\n"));
   open("abc\r\ndef\r\n");
+  EXPECT_FALSE(InpMalformed);
   std::string out = stdout_of([] {
     EXPECT_EQ(read_chunk(), "");
     expect_ended();
   });
   EXPECT_EQ(out, " File format error\n\n");
+  EXPECT_TRUE(InpMalformed);
+  open("abc");
+  EXPECT_FALSE(InpMalformed);  // until the next open
 }
 
 TEST_F(Qikcio, AMaximumAboveWhatARecordHoldsReadsAs255) {
@@ -492,6 +497,7 @@ TEST_F(Qikcio, ADelimiterSpecificationOfFewerThanTwoBytesIsAFormatError) {
       expect_ended();
     });
     EXPECT_EQ(out, " File format error\n\n") << spec.size();
+    EXPECT_TRUE(InpMalformed);
     EXPECT_EQ(InpMinLen, 4);
     EXPECT_EQ(InpMaxLen, 12);
     EXPECT_TRUE(InpDelims[static_cast<unsigned char>(';')]);

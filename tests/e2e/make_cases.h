@@ -28,6 +28,12 @@ inline std::string stamp(int minute) {
   return "(" + std::to_string(date) + ", " + std::to_string(time) + ")";
 }
 
+// The line that make -d prints for each name that is looked up as a library
+// version after no file answered, when the name is not of that form.
+inline std::string not_a_library(const std::string& name) {
+  return " kovadate(" + name + ") = -1, with date/time = 0/0/80,0:00:00\n";
+}
+
 struct Run {
   testing_support::RunResult result;
   std::string dir;

@@ -13,6 +13,7 @@ namespace {
 
 using make_e2e::File;
 using make_e2e::kScript;
+using make_e2e::not_a_library;
 using make_e2e::run_make;
 using make_e2e::stamp;
 using testing_support::file_exists;
@@ -124,14 +125,15 @@ TEST(MakeNames, ADirectoryNamedAsADependencyHasNoStamp) {
   mkdir((dir / "obj").c_str(), 0755);
   auto r = run_make(dir, {{"makefile", -1, "t : obj\n\tbuild\n"}, {"t", 1}}, {"-d"});
   EXPECT_EQ(r.err, "Can't get date for file 'OBJ'\n");
-  EXPECT_EQ(r.out, "No changes.\nOBJ (0, 0)\n\nT (root) " + stamp(1) + "\nbuild\n\tOBJ\n\n");
+  EXPECT_EQ(r.out, not_a_library("OBJ") + "No changes.\nOBJ (0, 0)\n\nT (root) " + stamp(1) + "\nbuild\n\tOBJ\n\n");
 }
 
 TEST(MakeNames, WildcardsInNamesMatchNothing) {
   TempDir dir;
   auto r = run_make(dir, {{"makefile", -1, "t : *.c\n\tbuild\n"}, {"t", 1}, {"a.c", 2}}, {"-d"});
   EXPECT_EQ(r.err, "Can't get date for file '*.C'\n");
-  EXPECT_EQ(r.out.substr(0, 12), "No changes.\n");
+  const std::string expected = not_a_library("*.C") + "No changes.\n";
+  EXPECT_EQ(r.out.substr(0, expected.size()), expected);
 }
 
 // The makefile that make reads is never replaced by its script.

@@ -10,6 +10,7 @@
 namespace {
 
 using make_e2e::File;
+using make_e2e::not_a_library;
 using make_e2e::run_make;
 using testing_support::TempDir;
 
@@ -46,7 +47,7 @@ const std::string kTarget = "t : a\n\tbuild\n";
 std::vector<Case> cases() {
   return {
       {"unknown switches, as typed", {{"makefile", -1, kTarget}}, {"-q", "-Q", "-", "-x", "-d"},
-       "No changes.\nA (0, 0)\n\nT (root) (0, 0)\nbuild\n\tA\n\n",
+       not_a_library("T") + not_a_library("A") + "No changes.\nA (0, 0)\n\nT (root) (0, 0)\nbuild\n\tA\n\n",
        "Unknown switch: q\nUnknown switch: Q\nUnknown switch: " + std::string(1, '\0') +
            "\nUnknown switch: x\nCan't get date for file 'A'\n"},
       {"-f as the last argument", {{"makefile", -1, kTarget}}, {"-d", "-f"}, "", "-f needs filename argument.\n"},
@@ -82,9 +83,9 @@ std::vector<Case> cases() {
       {"a module name that names a file", {{"makefile", -1, kTarget}}, {"A", "-n"}, "No changes.\n",
        "'A' is not a root!\n"},
       {"a missing file, only with -d", {{"makefile", -1, "t : foo.h foo.h\n"}}, {"-d"},
-       "No changes.\nFOO.H (0, 0)\n\nT (root) (0, 0)\n\tFOO.H\n\tFOO.H\n\n", "Can't get date for file 'FOO.H'\n"},
+       not_a_library("T") + not_a_library("FOO.H") + "No changes.\nFOO.H (0, 0)\n\nT (root) (0, 0)\n\tFOO.H\n\tFOO.H\n\n", "Can't get date for file 'FOO.H'\n"},
       {"a missing target is not reported", {{"makefile", -1, "t : u\nu : v\n"}}, {"-d"},
-       "No changes.\nV (0, 0)\n\nU (root) (0, 0)\n\tV\n\nT (root) (0, 0)\n\tU\n\n", "Can't get date for file 'V'\n"},
+       not_a_library("T") + not_a_library("U") + not_a_library("V") + "No changes.\nV (0, 0)\n\nU (root) (0, 0)\n\tV\n\nT (root) (0, 0)\n\tU\n\n", "Can't get date for file 'V'\n"},
       {"an empty script name", {{"makefile", -1, "t :\n\tbuild\n"}}, {"-o"}, "No changes.\n",
        "Cannot create: ''\n", 1},
   };

@@ -49,7 +49,8 @@ TEST(MakeRobustness, NulBytesInsideLines) {
   expect_clean_end(r, "NUL bytes");
   // The text after a NUL is gone up to the end of its line: "u" is left
   // of the last line, a dependency of T.
-  EXPECT_EQ(r.out.substr(0, 28), "build\r\ndelbat make$$$$.bat\r\n");
+  const std::string traces = make_e2e::not_a_library("T") + make_e2e::not_a_library("U") + make_e2e::not_a_library("A");
+  EXPECT_EQ(r.out.substr(0, traces.size() + 28), traces + "build\r\ndelbat make$$$$.bat\r\n");
   EXPECT_NE(r.out.find("T (root) (rebuilt) (0, 0)\nbuild\n\tU\n\tA\n\n"), std::string::npos);
 }
 

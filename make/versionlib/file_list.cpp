@@ -1,0 +1,309 @@
+#include "make/versionlib/file_list.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "dos/files.h"
+#include "make/engine/run_settings.h"
+#include "make/engine/upcase.h"
+#include "make/versionlib/lib_strings.h"
+#include "make/versionlib/library_date.h"
+#include "make/versionlib/qikcio.h"
+
+std::int16_t list_depth = 0;
+std::int16_t best_score = -1;
+char missing_list[LIST_NAME_SIZE];
+char list_line[LIST_LINE_SIZE];
+
+namespace {
+
+constexpr char CR = '\r';
+constexpr char LF = '\n';
+
+// The longest raw line one read takes.
+constexpr int kLineMax = LIST_LINE_SIZE - 1;
+// The deepest nesting at which a list is still read (four lists in a chain).
+constexpr int kDeepestList = 3;
+// The longest taken text: the version spec of the best line so far.  A
+// matching line whose spec is longer is refused (see match_line).
+constexpr int kTakenMax = 81;
+// Room for a base name and for an extension (three characters, padded to four bytes).
+constexpr int kBaseSize = 9;
+constexpr int kExtSize = 4;
+
+// Formats before, "text" and after into lib_message, replacing what it held.
+// A quoted list line can be longer than the message buffer holds: then the
+// line is cut and ends in "...", so that the fixed text around it stays whole.
+void quote_into_message(const char* before, const char* text, const char* after) {
+  int room = static_cast<int>(sizeof lib_message) - 1 - static_cast<int>(std::strlen(before) + std::strlen(after));
+  int length = static_cast<int>(std::strlen(text));
+  if (length <= room)
+    std::snprintf(lib_message, sizeof lib_message, "%s%s%s", before, text, after);
+  else
+    std::snprintf(lib_message, sizeof lib_message, "%s%.*s...%s", before, room - 3, text, after);
+}
+
+// True when the CR that ended a read is followed in the file by a LF: looks
+// at the one byte after the bytes read.
+bool next_byte_is_lf(int handle) {
+  char next;
+  return dos::read(handle, &next, 1) == 1 && next == LF;
+}
+
+// Matching of one list line against the library's base name and extension:
+// the line must name the library's base name; its score is the number of
+// extension positions that agree (a missing character counts as NUL).  A
+// line that scores at least best_score gives the taken text.
+void match_line(char* line, const char* base, const char* ext, char* taken) {
+  if (!begins_with(base, line)) return;
+  int blank = char_pos(' ', line);
+  if (blank < 1) return;
+  char line_base[kBaseSize], line_ext[kExtSize];
+  line[blank] = '\0';
+  ParseName(line, line_base, line_ext);
+  line[blank] = ' ';
+  pad_ext(line_ext);
+  if (std::strcmp(line_base, base) != 0) return;
+  int score = 0;
+  for (int i = 0; i < 3; ++i)
+    if (ext[i] == line_ext[i]) ++score;
+  // A spec longer than the taken text holds is refused, not cut: a cut
+  // version text or list name would name another version or list.  No real
+  // spec comes near that length, so the line is ignored, as a line that
+  // names nothing is.
+  const char* rest = line + blank + 1;
+  if (static_cast<int>(std::strlen(rest)) > kTakenMax) return;
+  if (score >= best_score) {
+    best_score = static_cast<std::int16_t>(score);
+    bounded_copy(taken, rest, kTakenMax);
+  }
+}
+
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+int result_code(const VerNum& result) {
+  if (result.comp[0] >= 1) return 0;
+  return missing_list[0] ? -5 : -6;
+}
+
+}  // namespace
+
+int determine_ver_num(char* spec, const char* library_path, VerNum* result) {
+  upcase(spec);
+  squeeze_blanks(spec);
+  if (list_depth == 0) missing_list[0] = '\0';
+  if (settings.debug) std::printf("[%d]determine_ver_num(\"%s\", \"%s\", )\n", list_depth, spec, library_path);
+
+  if (!begins_with("@", spec)) {
+    ver_parse(spec, result);
+    if (settings.debug) std::printf("[%d]determine_ver_num returns (1)\n", list_depth);
+    return result->comp[0] >= 1 ? 0 : -7;
+  }
+
+  ver_clear(result);
+  if (list_depth > kDeepestList) {
+    quote_into_message("File lists cannot be nested > 3 deep: \"", spec, "\"");
+    result->comp[0] = VER_ILLEGAL;
+    if (settings.debug) std::printf("[%d]determine_ver_num returns error (2)\n", list_depth);
+    return -6;
+  }
+  if (list_depth == 0) best_score = -1;
+
+  char taken[kTakenMax + 1] = "";
+  FileList list;
+  list.handle = -1;
+  list.ended = 0;
+  list.position = 0;
+  list.kind = 0;
+  // A list name is never cut: one too long for the name buffer names no list
+  // that can be read, like the empty name of a lone "@".
+  const char* name = spec + 1;
+  bounded_copy(list.name, std::strlen(name) < sizeof list.name ? name : "", LIST_NAME_SIZE - 1);
+
+  char base[kBaseSize], ext[kExtSize];
+  ParseName(library_path, base, ext);
+  pad_ext(ext);
+  if (settings.debug) std::printf("File list = \"%s\"\n", list.name);
+
+  for (;;) {
+    int length = next_list_line(&list, list_line);
+    if (settings.debug) std::printf("len=%d, line =\"%s\"\n", length, length < 0 ? "**EOF**" : list_line);
+    if (length < 0) break;
+    if (begins_with("@", list_line) && !begins_with("@", base)) {
+      ++list_depth;
+      determine_ver_num(list_line, library_path, result);
+      --list_depth;
+    } else {
+      match_line(list_line, base, ext, taken);
+    }
+  }
+  if (list.handle >= 0) {
+    dos::close(list.handle);
+    list.handle = -1;
+  }
+
+  if (taken[0]) {
+    std::int16_t score = best_score;
+    best_score = -1;
+    ++list_depth;
+    missing_list[0] = '\0';
+    determine_ver_num(taken, library_path, result);
+    --list_depth;
+    best_score = score;
+  }
+  int code = result_code(*result);
+  if (settings.debug) std::printf("[%d]determine_ver_num returns (3)\n", list_depth);
+  return code;
+}
+
+int next_list_line(FileList* list, char* line) {
+  if (list->kind == 0) {
+    if (list->handle >= 0) dos::close(list->handle);
+    list->handle = -1;
+    list->ended = 0;
+    list->position = 0;
+  }
+  int length;
+  do {
+    length = scanline(list, line);
+    if (list->kind == 0) list->kind = static_cast<std::int16_t>(list_kind(line));
+    if (length > 0) {
+      upcase(line);
+      squeeze_blanks(line);
+      // A line of blanks is empty, and empty lines are ignored: it is no
+      // bad snapshot line.
+      if (line[0] == '!')
+        line[0] = '\0';
+      else if (list->kind == 2 && line[0] != '\0') {
+        if (begins_with("REM", line))
+          line[0] = '\0';
+        else
+          snapshot_line(line);
+      }
+      length = static_cast<int>(std::strlen(line));
+    }
+  } while (length == 0);
+  return length;
+}
+
+int scanline(FileList* list, char* line) {
+  line[0] = '\0';
+  int length = 0;
+  if (!list->ended && list->handle < 0) {
+    list->handle = dos::open_read(without_drive(list->name));
+    if (list->handle < 0) {
+      list->ended = 1;
+      if (!missing_list[0]) bounded_copy(missing_list, list->name, LIST_NAME_SIZE - 1);
+    }
+  }
+  if (!list->ended && !dos::seek(list->handle, list->position)) list->ended = 1;
+  if (!list->ended) {
+    long got = dos::read(list->handle, line, kLineMax);
+    auto count = static_cast<std::int16_t>(got < 0 ? 0 : got);
+    cut_at_eof_mark(reinterpret_cast<unsigned char*>(line), &count);
+    if (count <= 0) {
+      list->ended = 1;
+    } else {
+      // The line end is found among the bytes read only: the buffer holds
+      // nothing meaningful after them.
+      const void* cr = std::memchr(line, CR, static_cast<std::size_t>(count));
+      length = cr ? static_cast<int>(static_cast<const char*>(cr) - line) : count;
+      int consumed = length;
+      if (cr) {
+        ++consumed;
+        if (length + 1 < got) {
+          if (line[length + 1] == LF) ++consumed;
+        } else if (next_byte_is_lf(list->handle)) {
+          ++consumed;
+        }
+      }
+      line[length] = '\0';
+      if (length > kLineMax) {  // an internal check: a read never gives more
+        std::printf("ERR: fl/scanline\n");
+        length = kLineMax;
+        line[length] = '\0';
+      }
+      // A list too long for the offset to count ends there.
+      if (list->position > INT32_MAX - consumed)
+        list->ended = 1;
+      else
+        list->position += consumed;
+    }
+  }
+  return list->ended ? -1 : length;
+}
+
+int list_kind(const char* line) {
+  // Only a line that begins with "REM " has a fifth character to look at.
+  if (begins_with("REM ", line) && is_letter(line[4])) return 2;
+  if (begins_with("KOVA P ", line)) return 2;
+  return 1;
+}
+
+void snapshot_line(char* line) {
+  int b = char_pos(' ', line);
+  if (b >= 4 && std::strncmp(line + b - 4, "KOVA P ", 7) == 0) {
+    // The line is squeezed, so a word follows the blank after "P": the blank
+    // that ends it is searched from the position after its first character.
+    int end = char_pos(' ', line + b + 4);
+    if (end >= 0) {
+      int w = b + 4 + end;
+      if (line[w + 1] == 'R' && line[w + 2] == ' ') {
+        std::memmove(line, line + w + 3, std::strlen(line + w + 3) + 1);
+        return;
+      }
+    }
+  }
+  quote_into_message("Bad file-list/snapshot format: ", line, "\n");
+  line[0] = '\0';
+}
+
+void ParseName(const char* name, char* base, char* ext) {
+  // The whole name is looked at (a list line is never longer than the copy):
+  // a cut name could take its base name and extension from a directory.
+  char copy[LIST_LINE_SIZE];
+  bounded_copy(copy, name, LIST_LINE_SIZE - 1);
+  upcase(copy);
+  int dot = last_char_pos('.', copy);
+  int sep = last_sep(copy);
+  if (dot > 0 && dot > sep) {
+    bounded_copy(ext, copy + dot + 1, kExtSize - 1);
+    copy[dot] = '\0';
+  } else {
+    ext[0] = '\0';
+  }
+  bounded_copy(base, copy + sep + 1, kBaseSize - 1);
+  if (settings.debug) std::printf("ParseName(\"%s\", name=\"%s\", ext=\"%s\"\n", name, base, ext);
+}
+
+void squeeze_blanks(char* text) {
+  char previous = ' ';
+  int out = 0;
+  for (int i = 0; text[i] != '\0'; ++i) {
+    char c = text[i] == '\t' ? ' ' : text[i];
+    if (c == ' ' && previous == ' ') continue;
+    text[out++] = c;
+    previous = c;
+  }
+  if (out > 0 && text[out - 1] == ' ') --out;
+  text[out] = '\0';
+}
+
+int begins_with(const char* prefix, const char* text) {
+  std::size_t n = std::strlen(prefix);
+  return std::strncmp(prefix, text, n) == 0 ? 1 : 0;
+}
+
+int last_sep(const char* path) {
+  int colon = last_char_pos(':', path);
+  int backslash = last_char_pos('\\', path);
+  return colon > backslash ? colon : backslash;
+}
+
+void pad_ext(char* ext) {
+  for (int i = static_cast<int>(std::strlen(ext)); i < kExtSize; ++i) ext[i] = '\0';
+}
+
+const char* without_drive(const char* name) {
+  return is_letter(name[0]) && name[1] == ':' ? name + 2 : name;
+}
