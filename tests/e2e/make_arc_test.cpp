@@ -80,9 +80,11 @@ struct Case {
 
 // What make -d prints after the lookups for a target T of minute 1 with
 // the one dependency `dep`.
+// A dependency that no source answers was tried as a library reference too,
+// which -d traces.
 std::string listing(const std::string& dep, const std::string& dep_stamp, bool rebuilt = false) {
-  return (rebuilt ? "" : "No changes.\n") + dep + " " + dep_stamp + "\n\nT (root) " + (rebuilt ? "(rebuilt) " : "") +
-         stamp(1) + "\nbuild\n\t" + dep + "\n\n";
+  return (dep_stamp == "(0, 0)" ? make_e2e::not_a_library(dep) : "") + (rebuilt ? "" : "No changes.\n") + dep + " " +
+         dep_stamp + "\n\nT (root) " + (rebuilt ? "(rebuilt) " : "") + stamp(1) + "\nbuild\n\t" + dep + "\n\n";
 }
 
 std::vector<Case> cases() {
@@ -108,7 +110,9 @@ std::vector<Case> cases() {
        "could not open NONE.ARC\n" + listing("NONE.ARC\\X", "(0, 0)"),
        "Can't get date for file 'NONE.ARC\\X'\n"},
       {"a missing archive as a target: no date is due", {}, "NONE.ARC\\X : t\n\tbuild\n",
-       "could not open NONE.ARC\nT " + stamp(1) + "\n\nNONE.ARC\\X (root) (rebuilt) (0, 0)\nbuild\n\tT\n\n", ""},
+       "could not open NONE.ARC\n" + make_e2e::not_a_library("NONE.ARC\\X") + "T " + stamp(1) +
+           "\n\nNONE.ARC\\X (root) (rebuilt) (0, 0)\nbuild\n\tT\n\n",
+       ""},
       {"an archive cut at a header boundary", {{"CUT.ARC", 1, kTwoMembers.substr(0, kTwoMembers.size() - 2)}},
        "t : CUT.ARC\\Z\n", "error reading CUT.ARC\n" + listing("CUT.ARC\\Z", "(0, 0)"),
        "Can't get date for file 'CUT.ARC\\Z'\n"},
