@@ -31,10 +31,14 @@ constexpr int kTakenMax = 81;
 constexpr int kBaseSize = 9;
 constexpr int kExtSize = 4;
 
+// Counts the messages this module has put into lib_message.
+long messages_written = 0;
+
 // Formats before, "text" and after into lib_message, replacing what it held.
 // A quoted list line can be longer than the message buffer holds: then the
 // line is cut and ends in "...", so that the fixed text around it stays whole.
 void quote_into_message(const char* before, const char* text, const char* after) {
+  ++messages_written;
   int room = static_cast<int>(sizeof lib_message) - 1 - static_cast<int>(std::strlen(before) + std::strlen(after));
   int length = static_cast<int>(std::strlen(text));
   if (length <= room)
@@ -79,6 +83,80 @@ void match_line(char* line, const char* base, const char* ext, char* taken) {
   }
 }
 
+// A list that names another list on many lines is read again for each of
+// them, and each of those readings reads its own nested lists again: a list
+// naming itself on k lines costs about k^4 list readings before the nesting
+// limit stops it.  Within one lookup, though, a nested determination reads
+// the same files the same way whenever it starts from the same state: its
+// result record is cleared when it starts, and what it leaves behind is the
+// result, best_score, missing_list and perhaps a message in lib_message.
+// So, within a lookup and without -d (whose traces show every reading),
+// a nested determination that starts from a state met before takes the
+// outcome recorded then instead of reading the lists again.  The table is
+// fixed; when it is full, determinations are simply carried out.
+struct NestedOutcome {
+  // The state it started from.
+  char spec[LIST_LINE_SIZE];
+  std::int16_t depth;
+  std::int16_t best_in;
+  char missing_in[LIST_NAME_SIZE];
+  // What it left.
+  VerNum result;
+  std::int16_t best_out;
+  char missing_out[LIST_NAME_SIZE];
+  bool wrote_message;
+  char message[sizeof lib_message];
+};
+constexpr int kNestedOutcomes = 64;
+NestedOutcome nested_outcomes[kNestedOutcomes];
+int nested_count = 0;
+
+NestedOutcome* recorded_outcome(const char* spec) {
+  for (int i = 0; i < nested_count; ++i) {
+    NestedOutcome& o = nested_outcomes[i];
+    if (o.depth == list_depth && o.best_in == best_score && std::strcmp(o.spec, spec) == 0 &&
+        std::strcmp(o.missing_in, missing_list) == 0)
+      return &o;
+  }
+  return nullptr;
+}
+
+// A nested determination for `spec` (at the already raised list_depth),
+// carried out or taken from the table.
+void nested_determination(char* spec, const char* library_path, VerNum* result) {
+  if (settings.debug) {
+    determine_ver_num(spec, library_path, result);
+    return;
+  }
+  // The spec as the determination will see it.
+  char key[LIST_LINE_SIZE];
+  bounded_copy(key, spec, LIST_LINE_SIZE - 1);
+  upcase(key);
+  squeeze_blanks(key);
+  if (const NestedOutcome* o = recorded_outcome(key)) {
+    std::strcpy(spec, key);
+    *result = o->result;
+    best_score = o->best_out;
+    std::strcpy(missing_list, o->missing_out);
+    if (o->wrote_message) std::strcpy(lib_message, o->message);
+    return;
+  }
+  NestedOutcome o;
+  std::strcpy(o.spec, key);
+  o.depth = list_depth;
+  o.best_in = best_score;
+  std::strcpy(o.missing_in, missing_list);
+  long messages_before = messages_written;
+  determine_ver_num(spec, library_path, result);
+  if (nested_count == kNestedOutcomes) return;
+  o.result = *result;
+  o.best_out = best_score;
+  std::strcpy(o.missing_out, missing_list);
+  o.wrote_message = messages_written != messages_before;
+  std::strcpy(o.message, lib_message);
+  nested_outcomes[nested_count++] = o;
+}
+
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 int result_code(const VerNum& result) {
@@ -91,7 +169,10 @@ int result_code(const VerNum& result) {
 int determine_ver_num(char* spec, const char* library_path, VerNum* result) {
   upcase(spec);
   squeeze_blanks(spec);
-  if (list_depth == 0) missing_list[0] = '\0';
+  if (list_depth == 0) {
+    missing_list[0] = '\0';
+    nested_count = 0;  // a new lookup
+  }
   if (settings.debug) std::printf("[%d]determine_ver_num(\"%s\", \"%s\", )\n", list_depth, spec, library_path);
 
   if (!begins_with("@", spec)) {
@@ -131,7 +212,7 @@ int determine_ver_num(char* spec, const char* library_path, VerNum* result) {
     if (length < 0) break;
     if (begins_with("@", list_line) && !begins_with("@", base)) {
       ++list_depth;
-      determine_ver_num(list_line, library_path, result);
+      nested_determination(list_line, library_path, result);
       --list_depth;
     } else {
       match_line(list_line, base, ext, taken);
@@ -147,7 +228,7 @@ int determine_ver_num(char* spec, const char* library_path, VerNum* result) {
     best_score = -1;
     ++list_depth;
     missing_list[0] = '\0';
-    determine_ver_num(taken, library_path, result);
+    nested_determination(taken, library_path, result);
     --list_depth;
     best_score = score;
   }

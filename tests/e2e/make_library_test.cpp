@@ -368,4 +368,54 @@ TEST(MakeLibrary, ListsThatAllNameEachOtherEndInTime) {
   EXPECT_EQ(r.err, "File lists cannot be nested > 3 deep: \"@T\"\nFile lists cannot be nested > 3 deep: \"@T\"\n");
 }
 
+TEST(MakeLibrary, AListThatNamesItselfOnManyLinesEndsInTime) {
+  // Without -d, a nested list met again in the same state is not read again.
+  TempDir dir;
+  std::string body = "FOO.C 2.1\r\n";
+  for (int i = 0; i < 300; ++i) body += "@SELF\r\n";
+  auto r = run_make(dir, {{"makefile", -1, "t : foo.c[@self]\n\tbuild\n"}, {"t", 1}, {"foo.c", -1, foo_library(false)},
+                          {"self", -1, body}},
+                    {"-n"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "No changes.\n");
+}
+
+// The same lookups with -d, which reads every nested list as often as it is
+// named, and without, which takes a repeated nested list's outcome from its
+// first reading: the results and messages are the same.
+TEST(MakeLibrary, RepeatedNestedListsGiveWhatReadingThemAgainGives) {
+  std::mt19937 rng(20261213);
+  const std::vector<std::string> lines = {"@L0", "@L1", "@L2", "@NONE", "FOO.C 2.1", "FOO.H 3", "FOO.C @L1",
+                                          "FOO.C @L2", "FOO 1", "FOO.C 9", "FOO.C @NONE", "FOO.C *", "!FOO.C 2"};
+  for (int i = 0; i < 30; ++i) {
+    TempDir dir;
+    std::vector<File> files = {
+        {"makefile", -1, "t : foo.c[@l0] foo.c[@l1] foo.c[@l2]\n\tbuild\n"}, {"t", 1}, {"foo.c", -1, foo_library(false)}};
+    for (int l = 0; l < 3; ++l) {
+      std::string body;
+      for (int n = static_cast<int>(rng() % 7); n > 0; --n) body += lines[rng() % lines.size()] + "\r\n";
+      files.push_back({"l" + std::to_string(l), -1, body});
+    }
+    auto quiet = run_make(dir, files, {"-n"});
+    auto traced = run_make(dir, files, {"-n", "-d"});
+    EXPECT_EQ(quiet.err, traced.err) << i;
+    EXPECT_EQ(quiet.out.starts_with("build\r\n"), traced.out.find("\nbuild\r\n") != std::string::npos ||
+                                                       traced.out.starts_with("build\r\n"))
+        << i;
+    // The stamps the listing shows, against those of a run without memory:
+    // a target that depends on one lookup only.
+    for (int l = 0; l < 3; ++l) {
+      TempDir one;
+      std::vector<File> single = files;
+      single[0].content = "t : foo.c[@l" + std::to_string(l) + "]\n\tbuild\n";
+      auto a = run_make(one, single, {"-n"});
+      auto b = run_make(one, single, {"-n", "-d"});
+      EXPECT_EQ(a.err, b.err) << i << " list " << l;
+      EXPECT_EQ(a.out == "No changes.\n", b.out.starts_with("No changes.\n") || b.out.find("\nNo changes.\n") != std::string::npos)
+          << i << " list " << l;
+    }
+  }
+}
+
 }  // namespace
