@@ -353,7 +353,7 @@ void ParseName(const char* name, char* base, char* ext) {
   } else {
     ext[0] = '\0';
   }
-  bounded_copy(base, copy + sep + 1, kBaseSize - 1);
+  bounded_copy(base, copy + (sep + 1), kBaseSize - 1);
   if (settings.debug) std::printf("ParseName(\"%s\", name=\"%s\", ext=\"%s\"\n", name, base, ext);
 }
 
