@@ -3,12 +3,7 @@
 #include <stdlib.h>
 
 #include "dos/files.h"
-#include "make/engine/macros.h"
-#include "make/engine/node_graph.h"
-#include "make/engine/run_settings.h"
-#include "make/engine/script_writer.h"
-#include "make/engine/walk.h"
-#include "make/timestamps/file_time.h"
+#include "tests/support/make_state.h"
 
 namespace fuzz {
 
@@ -32,14 +27,6 @@ std::string write_input(const char* name, const std::uint8_t* data, std::size_t 
   return path;
 }
 
-void reset_make() {
-  reset_graph();
-  reset_macros();
-  reset_walk();
-  reset_script();
-  reset_times();
-  settings = RunSettings{};
-  make_shared_times();
-}
+void reset_make() { testing_support::reset_make_state(); }
 
 }  // namespace fuzz

@@ -15,20 +15,13 @@
 #include "make/engine/script_writer.h"
 #include "make/engine/walk.h"
 #include "make/timestamps/file_time.h"
+#include "tests/support/make_state.h"
 #include "tests/support/test_support.h"
 
 namespace engine_test {
 
 // Resets every piece of state a run of make keeps.
-inline void reset_engine() {
-  reset_graph();
-  reset_macros();
-  reset_walk();
-  reset_script();
-  reset_times();
-  settings = RunSettings{};
-  make_shared_times();
-}
+inline void reset_engine() { testing_support::reset_make_state(); }
 
 // Reads `text` as a makefile (it goes through a real file, read as DOS text).
 inline void read_text(const std::string& text) {
