@@ -201,7 +201,16 @@ Ending run_kelpa(const std::vector<std::string_view>& args) {
   if (args.size() != 3) return {.kind = Ending::Kind::usage};
   std::string_view old_name = args[0], new_name = args[1], script_name = args[2];
 
-  int inputs[2];
+  // The inputs are let go when the run ends, however it ends (the program
+  // exits then anyway; a caller that runs kelpa more than once needs it).
+  struct Inputs {
+    int handles[2] = {-1, -1};
+    ~Inputs() {
+      for (int h : handles)
+        if (h >= 0) dos::close(h);
+    }
+  } opened;
+  int* inputs = opened.handles;
   inputs[0] = dos::open_read(old_name);
   if (inputs[0] < 0) return {.kind = Ending::Kind::file_not_found, .name = old_name};
   inputs[1] = dos::open_read(script_name);
@@ -209,7 +218,6 @@ Ending run_kelpa(const std::vector<std::string_view>& args) {
   int output = create_new_file(new_name, inputs, 2);
   if (output < 0) return {.kind = Ending::Kind::could_not_create, .name = new_name};
 
-  // The inputs stay open until the process ends.
   auto old_file = std::make_unique<TextInput>(inputs[0]);
   auto script = std::make_unique<TextInput>(inputs[1]);
   HandleDisk disk(output);

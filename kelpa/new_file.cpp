@@ -21,8 +21,14 @@ std::size_t HandleDisk::write(const void* bytes, std::size_t count, int* error) 
   return took < 0 ? 0 : static_cast<std::size_t>(took);
 }
 
+HandleDisk::~HandleDisk() {
+  if (handle_ >= 0) dos::close(handle_);
+}
+
 bool HandleDisk::close(int* error) {
-  if (dos::close(handle_)) return true;
+  int handle = handle_;
+  handle_ = -1;
+  if (dos::close(handle)) return true;
   *error = errno;
   return false;
 }

@@ -35,11 +35,16 @@ class Disk {
 class HandleDisk final : public Disk {
  public:
   explicit HandleDisk(int handle) : handle_(handle) {}
+  // A run that ended early leaves the handle open: it is let go here,
+  // without writing anything more.
+  ~HandleDisk() override;
+  HandleDisk(const HandleDisk&) = delete;
+  HandleDisk& operator=(const HandleDisk&) = delete;
   std::size_t write(const void* bytes, std::size_t count, int* error) override;
   bool close(int* error) override;
 
  private:
-  int handle_;
+  int handle_;  // -1 once closed
 };
 
 // How the close of the new file went.

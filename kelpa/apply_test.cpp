@@ -1,0 +1,47 @@
+#include "kelpa/apply.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.h"
+
+namespace {
+
+using testing_support::TempDir;
+using testing_support::write_file;
+
+int open_descriptors() {
+  int count = 0;
+  if (DIR* d = opendir("/proc/self/fd")) {
+    while (readdir(d)) ++count;
+    closedir(d);
+  }
+  return count;
+}
+
+// A caller that runs kelpa again and again (a fuzzer, a test) must not run
+// out of descriptors, however the runs end.
+TEST(RunKelpa, LetsGoOfEveryFileHoweverTheRunEnds) {
+  TempDir dir;
+  write_file(dir / "old.txt", "a\r\nb\r\n");
+  write_file(dir / "good.scr", ".I 1 1\r\nx\r\n");
+  write_file(dir / "bad.scr", ".X 1 1\r\n");
+  write_file(dir / "number.scr", ".I one 1\r\n");
+  const std::string old_file = dir / "old.txt", new_file = dir / "new.txt";
+  const std::string scripts[] = {dir / "good.scr", dir / "bad.scr", dir / "number.scr", dir / "missing.scr"};
+  int before = open_descriptors();
+  for (int i = 0; i < 50; ++i)
+    for (const std::string& script : scripts) {
+      std::vector<std::string_view> args{old_file, new_file, script};
+      kelpa::run_kelpa(args);
+    }
+  std::vector<std::string_view> full{old_file, "/dev/full", scripts[0]};
+  kelpa::run_kelpa(full);
+  EXPECT_EQ(open_descriptors(), before);
+  EXPECT_EQ(testing_support::read_file(new_file), "");  // the last run that made it stopped at its bad number
+}
+
+}  // namespace
