@@ -7,8 +7,8 @@
 // is a line beginning ".V" and is a version header; the third byte "c" makes
 // the other records counted, anything else makes them lines (text ends at
 // Ctrl-Z).  By their second byte the other records are: V a version header;
-// "." an escaped record (its first byte is dropped); B a delimiter
-// specification; I, J and K a count and then that many lines, counted
+// "." an escaped record (its first byte is dropped); B the delimiter
+// settings; I, J and K a count and then that many lines, counted
 // records or delimited chunks to skip; anything else a record without data.
 //
 // Nothing is allocated; the buffers below are shared with the caller and

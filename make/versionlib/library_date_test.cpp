@@ -205,7 +205,7 @@ TEST_F(Library, TheWalkOverTheRecordsOfBothEncodings) {
         {"inside a J block", {rec(first), rec("xV a"), rec("xJ 5"), raw("\x09xV b")}, {first, "xV a", "end of file"}},
         {"inside a K block", {rec(first), rec("xV a"), delims_lf, rec("xK 5"), raw("xV b\n")},
          {first, "xV a", "end of file"}},
-        {"a delimiter specification of one byte", {rec(first), rec("xBa"), rec("xV after")}, {first, "malformed"}},
+        {"delimiter settings of one byte", {rec(first), rec("xBa"), rec("xV after")}, {first, "malformed"}},
         {"a maximum chunk length of 0", {rec(first), max_zero, rec("xK 1"), rec("xV after")}, {first, "malformed"}},
         {"a maximum chunk length of 0 and nothing to read", {rec(first), max_zero, rec("xK 0"), rec("xV after")},
          {first, "xV after", "end of file"}},
@@ -394,7 +394,7 @@ TEST_F(Library, RandomLibrariesAndLists) {
     return bytes;
   };
   // A record from a template: %v a version, %d a date, %n a count, %b
-  // bytes of a delimiter specification, %t random text.
+  // bytes of delimiter settings, %t random text.
   auto random_record = [&] {
     std::string out;
     for (char c : pick(records)) out += c;

@@ -209,7 +209,7 @@ void InpSetDelims(const PStr& delim) {
   if (delim.s[0] < 2) {
     // Too short to hold both chunk lengths: the chunks that follow cannot be
     // told apart, so the file is malformed from here on.  Say so and end the
-    // input, as for a record cut short; the specification in force stays.
+    // input, as for a record cut short; the settings in force stay.
     print_format_error();
     end_input();
     InpMalformed = 1;

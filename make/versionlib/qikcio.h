@@ -40,7 +40,7 @@ extern std::int16_t InpMinLen;    // minimum length of a delimited chunk (0 read
 extern std::int16_t InpMaxLen;    // maximum length of a delimited chunk (above 255 reads as 255)
 extern bool InpDelims[256];       // the delimiter set, one flag per byte value
 // Set when the input was ended at a record that cannot be read as its
-// encoding says (a delimiter specification too short to hold the chunk
+// encoding says (delimiter settings too short to hold the chunk
 // lengths, or a maximum chunk length of 0), not by the end of the file;
 // cleared by InpOpen.  The library walk reports such a file as malformed.
 extern std::int16_t InpMalformed;
@@ -48,7 +48,7 @@ extern std::int16_t InpMalformed;
 // Opens `path` (a DOS name) for reading, bytes as stored, with an empty
 // buffer; 1 when it is open, 0 (with InpEOF set) when it cannot be opened.
 // A file still open from before is closed first.  InpCounted and the
-// delimiter specification stay as they are.
+// delimiter settings stay as they are.
 int InpOpen(const char* path);
 
 // Closes the file, if one is open.
@@ -75,11 +75,11 @@ std::int16_t InpReadBytes(std::int16_t count, unsigned char* dest);
 // the input.
 void InpReadCounted(PStr* rec);
 
-// Installs a delimiter specification: delim.s[0] is the number of bytes that
+// Installs delimiter settings: delim.s[0] is the number of bytes that
 // follow (at least 2), s[1] the minimum and s[2] the maximum chunk length,
-// s[3] onward the delimiters, which replace the whole set.  A specification
-// of fewer than 2 bytes prints " File format error", ends the input, sets
-// InpMalformed and leaves the one in force unchanged.
+// s[3] onward the delimiters, which replace the whole set.  Settings of
+// fewer than 2 bytes print " File format error", end the input, set
+// InpMalformed and leave those in force unchanged.
 void InpSetDelims(const PStr& delim);
 
 // The next delimited chunk into `rec`: the shortest run of at least

@@ -33,7 +33,7 @@ PStr pstr(const std::string& bytes) {
   return rec;
 }
 
-// A delimiter specification: the two lengths, then the delimiters.
+// Delimiter settings: the two lengths, then the delimiters.
 PStr delims(int min, int max, const std::string& set) {
   return pstr(std::string{static_cast<char>(min), static_cast<char>(max)} + set);
 }

@@ -24,7 +24,7 @@ using make_e2e::stamp;
 using testing_support::TempDir;
 
 // FOO.C: versions 1, 2 (implicit), 3 (escaped), 2.1 and 4 (implicit), with a
-// delimiter specification and I, J and K blocks whose contents look like
+// delimiter settings record and I, J and K blocks whose contents look like
 // versions 7, 8 and 9 and must be skipped.
 std::string foo_library(bool counted) {
   return library({
@@ -156,7 +156,7 @@ TEST(MakeLibrary, LibrariesThatAreOutOfOrderEmptyCutShortOrMalformed) {
        format_error + "File format error\n\n", ""},
       {"ends inside a K block", {v1, rec("xV,,2 K 2-Jan-90"), rec("xK 9"), raw("xV,,3 K 3-Jan-90\r\n")}, "*", 0, v2,
        "", ""},
-      {"a delimiter specification of one byte", {v1, rec("xV,,2 K 2-Jan-90"), rec("xBa"), rec("xV,,3 K 3-Jan-90")},
+      {"delimiter settings of one byte", {v1, rec("xV,,2 K 2-Jan-90"), rec("xBa"), rec("xV,,3 K 3-Jan-90")},
        "*", -4, kNone, format_error, "KOVA library format error (1), file \"LIB.C\"\n"},
       {"a maximum chunk length of 0",
        {v1_counted, rec("xV,,2 K 2-Jan-90"), rec(std::string("xB\x01\x00", 4)), rec("xK 1"), rec("xV,,3 K 3-Jan-90")},
