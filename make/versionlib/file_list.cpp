@@ -128,7 +128,7 @@ void nested_determination(char* spec, const char* library_path, VerNum* result) 
     determine_ver_num(spec, library_path, result);
     return;
   }
-  // The spec as the determination will see it.
+  // The branch spec in the form the determination will give it.
   char key[LIST_LINE_SIZE];
   bounded_copy(key, spec, LIST_LINE_SIZE - 1);
   upcase(key);
