@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "make/engine/run_settings.h"
+#include "make/engine/text_scan.h"
 #include "make/engine/upcase.h"
 #include "make/timestamps/dir_time.h"
 #include "make/versionlib/file_list.h"
@@ -37,14 +38,12 @@ const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
   va_end(args);
 }
 
-bool is_white(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
 // A decimal number as the standard conversion reads it: leading white
 // space, one sign, digits up to the first non-digit, 0 without digits.  The
 // value is held at kNumberLimit (or its negative), so that a long run of
 // digits never wraps round into a plausible value.
 long decimal_value(const char* text) {
-  while (is_white(*text)) ++text;
+  text = skip_space(text);
   bool negative = false;
   if (*text == '+' || *text == '-') negative = *text++ == '-';
   long value = 0;

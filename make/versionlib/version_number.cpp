@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "make/engine/text_scan.h"
 #include "make/versionlib/lib_strings.h"
 
 char ver_comp_buf[8];
@@ -12,8 +13,6 @@ namespace {
 // Only the first five characters of a component are read.
 constexpr int kComponentChars = 5;
 
-bool is_white(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
 // One component's text as a number: "*" and "*-1" by name, anything else
 // as a signed decimal (leading white space, one sign, digits up to the
 // first non-digit, 0 without digits), kept to its low 16 bits.  -1 means
@@ -21,7 +20,7 @@ bool is_white(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 std::int16_t component_value(const char* text) {
   if (std::strcmp(text, "*") == 0) return VER_STAR;
   if (std::strcmp(text, "*-1") == 0) return VER_STAR_MINUS1;
-  while (is_white(*text)) ++text;
+  text = skip_space(text);
   bool negative = false;
   if (*text == '+' || *text == '-') negative = *text++ == '-';
   unsigned value = 0;

@@ -34,11 +34,6 @@ inline std::string not_a_library(const std::string& name) {
   return " kovadate(" + name + ") = -1, with date/time = 0/0/80,0:00:00\n";
 }
 
-struct Run {
-  testing_support::RunResult result;
-  std::string dir;
-};
-
 // Runs the make binary in `dir` (the files are made first).
 inline testing_support::RunResult run_make(const testing_support::TempDir& dir, const std::vector<File>& files,
                                            const std::vector<std::string>& args,
