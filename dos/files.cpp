@@ -93,6 +93,15 @@ bool seek(int handle, std::int64_t offset) {
 
 bool close(int handle) { return ::close(handle) == 0; }
 
+bool remove_file(std::string_view name) {
+  auto path = resolve(name, Want::regular_file);
+  if (!path) {
+    errno = ENOENT;
+    return false;
+  }
+  return ::unlink(path->c_str()) == 0;
+}
+
 std::optional<FileId> file_id(int handle) {
   struct stat st;
   if (fstat(handle, &st) != 0) return std::nullopt;

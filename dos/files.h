@@ -46,6 +46,10 @@ bool seek(int handle, std::int64_t offset);
 // Closes a handle; false when the close reported an error.
 bool close(int handle);
 
+// Removes the regular file that `name` names.  False, with errno, when it
+// cannot be removed (ENOENT when no regular file answers to the name).
+bool remove_file(std::string_view name);
+
 // What makes two names or handles the same file.
 struct FileId {
   dev_t device;

@@ -198,6 +198,8 @@ Ending Run::apply() {
 }  // namespace
 
 Ending run_kelpa(const std::vector<std::string_view>& args) {
+  if (args.size() == 1 && args[0] == "--help") return {.kind = Ending::Kind::help};
+  if (args.size() == 1 && args[0] == "--version") return {.kind = Ending::Kind::version};
   if (args.size() != 3) return {.kind = Ending::Kind::usage};
   std::string_view old_name = args[0], new_name = args[1], script_name = args[2];
 

@@ -16,7 +16,7 @@ constexpr std::string_view USAGE =
     "KELPA - delta-script application\r\n"
     "\n\rusage:  KELPA <oldfile> <newfile> <deltascript>\r\n"
     "\n\r   <deltascript> is applied to <oldfile>, creating <newfile>\r\n"
-    "\n\r   Delta scripts come from the comparison tool ZUNG in its insert/delete mode.\r\n"
+    "\n\r   Delta scripts come from ZUNG in its insert/delete mode, or from mkdelta.\r\n"
     "   ZUNG is part of the KOVA version-control system,\r\n"
     "   written and supported by the KOVA development team.\r\n";
 
@@ -61,6 +61,12 @@ int finish(const Ending& ending) {
     case Kind::usage:
       write_out(USAGE);
       return 1;
+    case Kind::help:
+      write_out(USAGE);
+      return 0;
+    case Kind::version:
+      write_out("kelpa " DOSMAKE_VERSION "\r\n");
+      return 0;
     case Kind::file_not_found:
       return say("File not found: " + std::string(ending.name), Site::say_not_found, 1);
     case Kind::could_not_create:

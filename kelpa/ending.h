@@ -44,6 +44,8 @@ struct Ending {
   enum class Kind {
     done,              // the new file is complete: the summary line, exit 0
     usage,             // not three arguments: the usage text, exit 1
+    help,              // "--help" alone: the usage text, exit 0
+    version,           // "--version" alone: one line with the version, exit 0
     file_not_found,    // an input did not open: "File not found: " `name`, exit 1
     could_not_create,  // "Could not create: " `name`, exit 1
     format_error,      // "delta-script format error", exit 1

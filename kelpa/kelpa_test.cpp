@@ -173,23 +173,39 @@ TEST(Kelpa, AnEarlyEndLeavesTheFullBlocks) {
   EXPECT_EQ(read_file(dir / "new.txt"), forty_lines.substr(0, forty_lines.size() / 128 * 128));
 }
 
+const std::string USAGE =
+    "KELPA - delta-script application\r\n"
+    "\n\rusage:  KELPA <oldfile> <newfile> <deltascript>\r\n"
+    "\n\r   <deltascript> is applied to <oldfile>, creating <newfile>\r\n"
+    "\n\r   Delta scripts come from ZUNG in its insert/delete mode, or from mkdelta.\r\n"
+    "   ZUNG is part of the KOVA version-control system,\r\n"
+    "   written and supported by the KOVA development team.\r\n";
+
 TEST(Kelpa, UsageForAnyOtherNumberOfArguments) {
-  const std::string usage =
-      "KELPA - delta-script application\r\n"
-      "\n\rusage:  KELPA <oldfile> <newfile> <deltascript>\r\n"
-      "\n\r   <deltascript> is applied to <oldfile>, creating <newfile>\r\n"
-      "\n\r   Delta scripts come from the comparison tool ZUNG in its insert/delete mode.\r\n"
-      "   ZUNG is part of the KOVA version-control system,\r\n"
-      "   written and supported by the KOVA development team.\r\n";
   for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
-           {}, {"old.txt", "new.txt"}, {"old.txt", "new.txt", "delta.scr", "more.txt"}}) {
+           {}, {"old.txt", "new.txt"}, {"old.txt", "new.txt", "delta.scr", "more.txt"},
+           {"--help", "new.txt", "delta.scr", "more.txt"}, {"--version", "x"}}) {
     TempDir dir;
     Inputs inputs(dir, "1\r\n", "");
     RunResult result = kelpa(dir, args);
-    EXPECT_EQ(result.out, usage);
+    EXPECT_EQ(result.out, USAGE);
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_FALSE(file_exists(dir / "new.txt")) << args.size() << " arguments";
   }
+}
+
+TEST(Kelpa, HelpAndVersionAlone) {
+  TempDir dir;
+  RunResult help = kelpa(dir, {"--help"});
+  EXPECT_EQ(help.out, USAGE);
+  EXPECT_EQ(help.exit_code, 0);
+  RunResult version = kelpa(dir, {"--version"});
+  EXPECT_EQ(version.out, "kelpa " DOSMAKE_VERSION "\r\n");
+  EXPECT_EQ(version.exit_code, 0);
+  // Anywhere else they are file names like any other.
+  RunResult named = kelpa(dir, {"--help", "new.txt", "delta.scr"});
+  EXPECT_EQ(named.out, "File not found: --help\r\n");
+  EXPECT_EQ(named.exit_code, 1);
 }
 
 TEST(Kelpa, FilesThatCannotBeOpened) {

@@ -1,6 +1,7 @@
 #include "make/engine/command_line.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "dos/files.h"
@@ -100,8 +101,12 @@ int run_makefile(const char* name) {
 int make_main(int argc, char** argv) {
   dos::mark_stack_base();
   install_out_of_memory_handler();
-  if (argc == 2 && argv[1][0] == '?') {
+  if (argc == 2 && (argv[1][0] == '?' || std::strcmp(argv[1], "--help") == 0)) {
     usage();
+    return kStatusDone;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::puts("dosmake " DOSMAKE_VERSION);
     return kStatusDone;
   }
   make_shared_times();

@@ -43,7 +43,7 @@ inline testing_support::RunResult run_make(const testing_support::TempDir& dir, 
     if (f.minute >= 0)
       testing_support::set_mtime(dir / f.path, testing_support::local_time(2020, 1, 1, 12, 0, 0) + f.minute * 60);
   }
-  return testing_support::run_program(MAKE_BINARY, args, dir.path(), {}, env);
+  return testing_support::run_program(DOSMAKE_BINARY, args, dir.path(), {}, env);
 }
 
 // The script file make writes by default.

@@ -175,7 +175,7 @@ TEST(MakeScript, AFullDiskIsReportedAndLeavesNoPartialScript) {
 TEST(MakeScript, AFullStandardOutputIsAFailure) {
   TempDir dir;
   testing_support::write_file(dir / "makefile", "t :\n\tbuild\n");
-  auto r = testing_support::run_program("/bin/sh", {"-c", std::string(MAKE_BINARY) + " -n > /dev/full"}, dir.path());
+  auto r = testing_support::run_program("/bin/sh", {"-c", std::string(DOSMAKE_BINARY) + " -n > /dev/full"}, dir.path());
   EXPECT_EQ(r.err, "Cannot write to standard output\n");
   EXPECT_EQ(r.exit_code, 1);
 }

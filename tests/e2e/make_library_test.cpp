@@ -209,7 +209,7 @@ TEST(MakeLibrary, ALibraryThatCannotBeOpened) {
   // Descriptors the test inherited are closed first, so that make has the
   // same ones wherever the test runs.
   const char* script = "exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&- && ulimit -n 4 && exec \"$0\" -d";
-  auto r = testing_support::run_program("/bin/sh", {"-c", script, MAKE_BINARY}, dir.path());
+  auto r = testing_support::run_program("/bin/sh", {"-c", script, DOSMAKE_BINARY}, dir.path());
   EXPECT_EQ(r.err, "KOVA library file could not be opened: \"FOO.C\"\n\n");
   EXPECT_EQ(r.out, make_e2e::not_a_library("T") + version_trace("1", "FOO.C") + kovadate_trace("FOO.C[1]", -3, kNone) +
                        "No changes.\nFOO.C[1] (0, 0)\n\nT (root) (0, 0)\nbuild\n\tFOO.C[1]\n\n");

@@ -88,6 +88,9 @@ std::vector<Case> cases() {
        not_a_library("T") + not_a_library("U") + not_a_library("V") + "No changes.\nV (0, 0)\n\nU (root) (0, 0)\n\tV\n\nT (root) (0, 0)\n\tU\n\n", "Can't get date for file 'V'\n"},
       {"an empty script name", {{"makefile", -1, "t :\n\tbuild\n"}}, {"-o"}, "No changes.\n",
        "Cannot create: ''\n", 1},
+      {"--version alone", {{"makefile", -1, kTarget}}, {"--version"}, "dosmake " DOSMAKE_VERSION "\n", ""},
+      {"--help and --version among other arguments are unknown switches", {{"makefile", -1, kTarget}},
+       {"--help", "--version", "-n"}, "No changes.\n", "Unknown switch: -\nUnknown switch: -\n"},
   };
 }
 
@@ -102,7 +105,7 @@ TEST(MakeMessages, EachOnItsStream) {
 }
 
 TEST(MakeMessages, UsageForALoneQuestionMark) {
-  for (const char* arg : {"?", "?anything"}) {
+  for (const char* arg : {"?", "?anything", "--help"}) {
     TempDir dir;
     auto r = run_make(dir, {}, {arg});
     EXPECT_EQ(r.out.substr(0, sizeof kUsage - 1), kUsage);
@@ -138,7 +141,7 @@ TEST(MakeMessages, OutOfRamWhenTheRealStackIsTiny) {
   std::string chain;
   for (int i = 0; i < 400; ++i) chain += "t" + std::to_string(i) + " : t" + std::to_string(i + 1) + "\n";
   testing_support::write_file(dir / "makefile", chain);
-  auto r = testing_support::run_program("/bin/sh", {"-c", std::string("ulimit -s 1028 && exec ") + MAKE_BINARY + " -n"},
+  auto r = testing_support::run_program("/bin/sh", {"-c", std::string("ulimit -s 1028 && exec ") + DOSMAKE_BINARY + " -n"},
                                         dir.path());
   EXPECT_EQ(r.err, "Out of RAM\n");
   EXPECT_EQ(r.out, "No changes.\n");
@@ -157,7 +160,7 @@ TEST(MakeMessages, OutOfMemoryEndsTheRunWithStatusOne) {
   }
   testing_support::write_file(dir / "makefile", makefile);
   auto r = testing_support::run_program(
-      "/bin/sh", {"-c", std::string("ulimit -v 40000 && exec ") + MAKE_BINARY + " -n"}, dir.path());
+      "/bin/sh", {"-c", std::string("ulimit -v 40000 && exec ") + DOSMAKE_BINARY + " -n"}, dir.path());
   EXPECT_EQ(r.err, "Can't alloc -- out of memory (aborting!)\n");
   EXPECT_EQ(r.exit_code, 1);
 }

@@ -36,7 +36,7 @@ TEST(MakeRobustness, RandomMakefiles) {
     TempDir dir;
     write_file(dir / "makefile", random_makefile(rng, 200 + 100 * i));
     for (const char* flags : {"-n", "-d", "-a"}) {
-      auto r = run_program(MAKE_BINARY, {flags, "-d"}, dir.path(), {}, {}, 30);
+      auto r = run_program(DOSMAKE_BINARY, {flags, "-d"}, dir.path(), {}, {}, 30);
       expect_clean_end(r, "random makefile " + std::to_string(i) + " " + flags);
     }
   }
@@ -45,7 +45,7 @@ TEST(MakeRobustness, RandomMakefiles) {
 TEST(MakeRobustness, NulBytesInsideLines) {
   TempDir dir;
   write_file(dir / "makefile", std::string("t : a\0b c\n\tbuild\0 hidden\nu\0v : w\n", 34));
-  auto r = run_program(MAKE_BINARY, {"-n", "-d", "-a"}, dir.path());
+  auto r = run_program(DOSMAKE_BINARY, {"-n", "-d", "-a"}, dir.path());
   expect_clean_end(r, "NUL bytes");
   // The text after a NUL is gone up to the end of its line: "u" is left
   // of the last line, a dependency of T.
@@ -59,7 +59,7 @@ TEST(MakeRobustness, ALineOfAHundredThousandCharacters) {
   std::string line = "t : ";
   for (int i = 0; line.size() < 100000; ++i) line += "f" + std::to_string(i) + " #(M) ";
   write_file(dir / "makefile", "M = x\n" + line + "\n\tbuild\n");
-  auto r = run_program(MAKE_BINARY, {"-n"}, dir.path());
+  auto r = run_program(DOSMAKE_BINARY, {"-n"}, dir.path());
   expect_clean_end(r, "long line");
   EXPECT_EQ(r.out, "No changes.\n");
 }
@@ -85,7 +85,7 @@ TEST(MakeRobustness, ATenMegabyteMakefileOfAHundredThousandTargets) {
   write_file(dir / "makefile", makefile);
   write_file(dir / "inc/common.h", "");
   auto start = std::chrono::steady_clock::now();
-  auto r = run_program(MAKE_BINARY, {"-n"}, dir.path(), {}, {}, 120);
+  auto r = run_program(DOSMAKE_BINARY, {"-n"}, dir.path(), {}, {}, 120);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   expect_clean_end(r, "10 MB makefile");
   EXPECT_EQ(r.err, "Macro expansion limit exceeded: truncation occurred\n");
