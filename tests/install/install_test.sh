@@ -1,0 +1,89 @@
+#!/bin/sh
+# Installs the build tree with `cmake --install` into a temporary prefix,
+# makes the Debian package with `cpack -G DEB` and unpacks it with
+# `dpkg -x` into a temporary root, and runs the installed programs from both
+# places on a small project, checking their output byte for byte.
+#
+#   install_test.sh <build-dir> <version> <cmake> <cpack>
+set -eu
+build=$1
+version=$2
+cmake=$3
+cpack=$4
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# Checks that the file $2 holds exactly the bytes that printf makes of $3.
+expect_bytes() {
+  printf "$3" > "$work/expected"
+  cmp -s "$work/expected" "$2" || {
+    od -c "$2" | head -20 >&2
+    fail "$1"
+  }
+}
+
+# Runs every program under the prefix $1 (its bin and man directories).
+check_prefix() {
+  where=$1
+  bin=$where/bin
+  for program in dosmake kelpa delbat mkdelta; do
+    [ -x "$bin/$program" ] || fail "$program is not installed under $where"
+  done
+  for page in dosmake kelpa delbat mkdelta; do
+    [ -f "$where/share/man/man1/$page.1" ] || fail "the manual page $page.1 is not installed under $where"
+  done
+  [ "$("$bin/dosmake" --version)" = "dosmake $version" ] || fail "dosmake --version"
+  [ "$("$bin/delbat" --version)" = "delbat $version" ] || fail "delbat --version"
+
+  project=$work/project
+  rm -rf "$project"
+  mkdir "$project"
+  cd "$project"
+  printf 'prog : main.c\r\n\tcc -o prog main.c\r\n' > makefile
+  touch main.c
+  "$bin/dosmake" -n > script.out
+  expect_bytes "dosmake -n from $where" script.out 'cc -o prog main.c\r\ndelbat make$$$$.bat\r\n'
+
+  printf 'one\r\ntwo\r\nthree\r\n' > old.txt
+  printf '.D 2 1\r\n.I 3 1\r\nfour\r\n' > delta.dif
+  "$bin/kelpa" old.txt new.txt delta.dif > kelpa.out
+  expect_bytes "kelpa from $where" kelpa.out '3 old lines, 3 new lines.  NEW.TXT created.\r\n'
+  expect_bytes "kelpa's new file from $where" new.txt 'one\r\nthree\r\nfour\r\n'
+
+  printf 'one\r\nthree\r\nfour\r\n' > wanted.txt
+  "$bin/mkdelta" old.txt wanted.txt > made.dif
+  "$bin/kelpa" old.txt again.txt made.dif > /dev/null
+  cmp -s wanted.txt again.txt || fail "mkdelta and kelpa from $where"
+
+  "$bin/dosmake" -oBUILD.BAT > /dev/null
+  [ -f BUILD.BAT ] || fail "dosmake wrote no script from $where"
+  "$bin/delbat" build.bat
+  [ ! -e BUILD.BAT ] || fail "delbat from $where left the script"
+  cd "$work"
+}
+
+"$cmake" --install "$build" --prefix "$work/prefix" > "$work/install.log" || {
+  cat "$work/install.log" >&2
+  fail "cmake --install"
+}
+check_prefix "$work/prefix"
+
+command -v dpkg > /dev/null || {
+  echo "dpkg is not here: the Debian package is not checked"
+  exit 77
+}
+"$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" > "$work/cpack.log" 2>&1 || {
+  cat "$work/cpack.log" >&2
+  fail "cpack -G DEB"
+}
+set -- "$work"/package/dosmake_"$version"_*.deb
+[ -f "$1" ] || fail "no package dosmake_${version}_*.deb was made"
+dpkg -x "$1" "$work/root"
+check_prefix "$work/root/usr"
+echo "installed and packaged programs work"
