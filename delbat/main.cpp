@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "dos/files.h"
+#include "dos/file_system.h"
 
 namespace {
 
@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return 1;
   }
-  if (!dos::remove_file(argv[1])) {
+  dos::FileSystem fs;
+  if (!fs.remove_file(argv[1])) {
     int error = errno;
     std::fprintf(stderr, "delbat: cannot remove '%s': %s\n", argv[1],
                  error == ENOENT ? "no such file" : std::strerror(error));

@@ -4,15 +4,18 @@
 #include <cstdint>
 #include <string>
 
+#include "dos/file_system.h"
 #include "fuzz/fuzz_support.h"
 #include "make/timestamps/arc_time.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string archive = fuzz::write_input("FUZZ.ARC", data, size);
+  dos::FileSystem fs;
+  timestamps::ArcLookup arcs(fs);
   for (const char* member : {"PARSE.C", "A", "MISSING.TXT"}) {
     std::string name = archive + "\\" + member;
     std::uint16_t time = 0, date = 0;
-    arc_time(name.data(), &time, &date);
+    arcs.arc_time(name.data(), &time, &date);
     if (name != archive + "\\" + member) __builtin_trap();  // the name must come back whole
   }
   return 0;

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "dos/file_system.h"
 #include "fuzz/fuzz_support.h"
-#include "make/engine/run_settings.h"
 #include "make/versionlib/library_date.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -15,9 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const std::string library =
       fuzz::write_input("FOO.C", reinterpret_cast<const std::uint8_t*>(kLibrary.data()), kLibrary.size());
   std::string list = fuzz::write_input("REL.LST", data, size);
-  settings.debug = size > 0 && (data[0] & 1);
+  dos::FileSystem fs;
+  versionlib::LibraryLookup lookup(fs, size > 0 && (data[0] & 1));
   std::uint16_t time = 0, date = 0;
-  lib_message[0] = '\0';
-  kovadate((library + "[@" + list + "]").c_str(), &time, &date);
+  lookup.kovadate((library + "[@" + list + "]").c_str(), &time, &date);
   return 0;
 }

@@ -2,8 +2,7 @@
 
 #include <stdlib.h>
 
-#include "dos/files.h"
-#include "tests/support/make_state.h"
+#include <fstream>
 
 namespace fuzz {
 
@@ -20,13 +19,10 @@ const std::string& scratch_dir() {
 
 std::string write_input(const char* name, const std::uint8_t* data, std::size_t size) {
   std::string path = scratch_dir() + "/" + name;
-  int handle = dos::create(path);
-  if (handle < 0) abort();
-  if (size > 0 && dos::write(handle, data, size) != static_cast<long>(size)) abort();
-  dos::close(handle);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  if (!out) abort();
   return path;
 }
-
-void reset_make() { testing_support::reset_make_state(); }
 
 }  // namespace fuzz

@@ -1,7 +1,9 @@
 // What every fuzz target needs: a scratch directory to put the input in as
-// a file, and make's state reset between inputs.  The programs' messages go
-// to standard output and standard error: run the targets with
-// -close_fd_mask=3 to silence them (libFuzzer keeps its own reports).
+// a file.  Every target makes the objects it exercises afresh for each
+// input, so that an input's outcome never depends on the ones before it.
+// The programs' messages go to standard output and standard error: run the
+// targets with -close_fd_mask=3 to silence them (libFuzzer keeps its own
+// reports).
 #pragma once
 
 #include <cstddef>
@@ -14,8 +16,5 @@ namespace fuzz {
 // process (made at the first call) and returns the file's full path.  The
 // current directory stays as it is: libFuzzer's paths may be relative.
 std::string write_input(const char* name, const std::uint8_t* data, std::size_t size);
-
-// Resets every piece of state a run of make keeps, with the shared stamps made.
-void reset_make();
 
 }  // namespace fuzz

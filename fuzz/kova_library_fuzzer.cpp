@@ -1,20 +1,20 @@
 // Fuzzes the library lookup: any bytes as a KOVA library, asked for
-// versions by number, by "*" and "*-1", with -d traces on or off.
+// versions by number, by "*" and "*-1", with traces on or off.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "dos/file_system.h"
 #include "fuzz/fuzz_support.h"
-#include "make/engine/run_settings.h"
 #include "make/versionlib/library_date.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string library = fuzz::write_input("FOO.C", data, size);
-  settings.debug = size > 0 && (data[0] & 1);
+  dos::FileSystem fs;
+  versionlib::LibraryLookup lookup(fs, size > 0 && (data[0] & 1));
   for (const char* spec : {"[*]", "[2.*-1]", "[1.2]", "[3]"}) {
     std::uint16_t time = 0, date = 0;
-    lib_message[0] = '\0';
-    kovadate((library + spec).c_str(), &time, &date);
+    lookup.kovadate((library + spec).c_str(), &time, &date);
   }
   return 0;
 }

@@ -5,16 +5,15 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "make/engine/command_line.h"
-#include "make/engine/node_graph.h"
-#include "make/engine/run_settings.h"
+#include "make/engine/make_run.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::reset_make();
   std::string makefile = fuzz::write_input("makefile", data, size);
+  engine::RunSettings settings;
   settings.script_to_stdout = true;
   settings.debug = true;
-  run_makefile(makefile.c_str());
-  dump_graph();
+  engine::MakeRun run(settings);
+  run.run_makefile(makefile.c_str());
+  run.graph.dump_graph();
   return 0;
 }

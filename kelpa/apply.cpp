@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "dos/file_system.h"
 #include "dos/files.h"
 #include "kelpa/dos_error.h"
 #include "kelpa/new_file.h"
@@ -213,11 +214,12 @@ Ending run_kelpa(const std::vector<std::string_view>& args) {
     }
   } opened;
   int* inputs = opened.handles;
-  inputs[0] = dos::open_read(old_name);
+  dos::FileSystem fs;
+  inputs[0] = fs.open_read(old_name);
   if (inputs[0] < 0) return {.kind = Ending::Kind::file_not_found, .name = old_name};
-  inputs[1] = dos::open_read(script_name);
+  inputs[1] = fs.open_read(script_name);
   if (inputs[1] < 0) return {.kind = Ending::Kind::file_not_found, .name = script_name};
-  int output = create_new_file(new_name, inputs, 2);
+  int output = create_new_file(fs, new_name, inputs, 2);
   if (output < 0) return {.kind = Ending::Kind::could_not_create, .name = new_name};
 
   auto old_file = std::make_unique<TextInput>(inputs[0]);

@@ -1,14 +1,13 @@
 #include "kelpa/new_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "dos/files.h"
-#include "dos/names.h"
+#include "dos/file_system.h"
+#include "dos/interrupts.h"
 #include "kelpa/dos_error.h"
 
 namespace kelpa {
@@ -96,23 +95,15 @@ CloseResult NewFile::close() {
   return {};
 }
 
-int create_new_file(std::string_view name, const int* inputs, std::size_t input_count) {
-  auto path = dos::resolve_for_create(name);
-  if (!path) return -1;
-  // Opened without emptying it, so that an input is never cut short.
-  int handle = ::open(path->c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (handle < 0) return -1;
-  auto id = dos::file_id(handle);
-  bool refused = !id;
-  for (std::size_t i = 0; i < input_count && !refused; ++i) refused = dos::file_id(inputs[i]) == id;
-  struct stat st;
-  if (!refused && fstat(handle, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-    refused = ftruncate(handle, 0) != 0;
-  if (refused) {
-    ::close(handle);
-    return -1;
-  }
-  return handle;
+int create_new_file(dos::FileSystem& fs, std::string_view name, const int* inputs, std::size_t input_count) {
+  std::vector<dos::FileId> keep;
+  for (std::size_t i = 0; i < input_count; ++i)
+    if (auto id = dos::file_id(inputs[i])) keep.push_back(*id);
+  auto created = fs.create(name, keep);
+  if (!created) return -1;
+  // Written through to the end or not, the file stays, as it always has.
+  if (created->regular) dos::finished(created->path);
+  return created->handle;
 }
 
 }  // namespace kelpa

@@ -15,6 +15,10 @@
 #include <cstdint>
 #include <string_view>
 
+namespace dos {
+class FileSystem;
+}
+
 namespace kelpa {
 
 // The block size whose failures the user sees.
@@ -111,6 +115,6 @@ class NewFile {
 // name in any case is emptied; otherwise it is created as typed), with one
 // refusal: when it is the same file as one of the open `inputs`, it is
 // neither created nor emptied.  Returns the handle, or -1.
-int create_new_file(std::string_view name, const int* inputs, std::size_t input_count);
+int create_new_file(dos::FileSystem& fs, std::string_view name, const int* inputs, std::size_t input_count);
 
 }  // namespace kelpa

@@ -1,3 +1,3 @@
 #include "make/engine/command_line.h"
 
-int main(int argc, char** argv) { return make_main(argc, argv); }
+int main(int argc, char** argv) { return engine::make_main(argc, argv); }

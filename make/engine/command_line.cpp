@@ -1,22 +1,20 @@
 #include "make/engine/command_line.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
-#include "dos/files.h"
-#include "dos/names.h"
+#include "dos/environment.h"
+#include "dos/interrupts.h"
 #include "dos/stack_space.h"
-#include "dos/text_reader.h"
-#include "make/engine/makefile_reader.h"
-#include "make/engine/node_graph.h"
+#include "make/engine/make_run.h"
 #include "make/engine/out_of_memory.h"
 #include "make/engine/run_settings.h"
-#include "make/engine/script_writer.h"
-#include "make/engine/upcase.h"
-#include "make/engine/walk.h"
-#include "make/timestamps/file_time.h"
+#include "text/ascii.h"
 
+namespace engine {
 namespace {
 
 // The makefiles tried, in order, when -f names none.
@@ -28,28 +26,26 @@ constexpr int kStatusNoMakefile = 1;  // no makefile could be opened
 constexpr int kStatusNoScript = 1;    // the script could not be created or written
 constexpr int kStatusNoOutput = 1;    // standard output could not be written
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // Scans the arguments into `settings`.  False when the run must end at once
 // (the message has been written).
-bool scan_arguments(int argc, char** argv) {
+bool scan_arguments(int argc, char** argv, RunSettings& settings) {
   for (int i = 1; i < argc; ++i) {
     char* arg = argv[i];
     if (arg[0] == '-') {
-      switch (lower(arg[1])) {
-        case 'a': settings.all_obsolete = true; break;
-        case 'd': settings.debug = true; break;
-        case 'n': settings.script_to_stdout = true; break;
-        case 'f':
+      switch (text::to_upper(arg[1])) {
+        case 'A': settings.all_obsolete = true; break;
+        case 'D': settings.debug = true; break;
+        case 'N': settings.script_to_stdout = true; break;
+        case 'F':
           if (i + 1 >= argc) {
             std::fputs("-f needs filename argument.\n", stderr);
             return false;
           }
           settings.makefile_name = argv[++i];
-          upcase(settings.makefile_name);
+          text::upcase(settings.makefile_name);
           settings.has_makefile_name = true;
           break;
-        case 'o': settings.script_name = arg + 2; break;
+        case 'O': settings.script_name = arg + 2; break;
         default: std::fprintf(stderr, "Unknown switch: %c\n", arg[1]); break;
       }
     } else {
@@ -58,11 +54,22 @@ bool scan_arguments(int argc, char** argv) {
         return false;
       }
       std::string name = arg;
-      upcase(name);
+      text::upcase(name);
       settings.module_names.push_back(std::move(name));
     }
   }
   return true;
+}
+
+// How many threads fetch time stamps ahead of the walk: DOSMAKE_THREADS if
+// it is set (0 fetches nothing ahead), else a few, as the machine has cores.
+int fetch_threads() {
+  if (const char* value = dos::get_env("DOSMAKE_THREADS"); value && *value) {
+    long n = std::strtol(value, nullptr, 10);
+    return n < 0 ? 0 : n > 64 ? 64 : static_cast<int>(n);
+  }
+  unsigned cores = std::thread::hardware_concurrency();
+  return cores == 0 ? 2 : cores > 8 ? 8 : static_cast<int>(cores);
 }
 
 }  // namespace
@@ -85,22 +92,11 @@ void usage() {
       stdout);
 }
 
-int run_makefile(const char* name) {
-  int handle = dos::open_read(name);
-  if (handle < 0) return -1;
-  if (auto identity = dos::file_id(handle)) set_makefile_identity(*identity);
-  {
-    dos::TextReader makefile(handle);
-    read_makefile(makefile);
-    run_roots();
-  }
-  dos::close(handle);
-  return 0;
-}
-
 int make_main(int argc, char** argv) {
   dos::mark_stack_base();
   install_out_of_memory_handler();
+  // An interrupted run leaves no half-written script behind.
+  dos::handle_signals(-1, false);
   if (argc == 2 && (argv[1][0] == '?' || std::strcmp(argv[1], "--help") == 0)) {
     usage();
     return kStatusDone;
@@ -109,27 +105,29 @@ int make_main(int argc, char** argv) {
     std::puts("dosmake " DOSMAKE_VERSION);
     return kStatusDone;
   }
-  make_shared_times();
-  if (!scan_arguments(argc, argv)) return kStatusDone;
+  RunSettings settings;
+  if (!scan_arguments(argc, argv, settings)) return kStatusDone;
+  settings.fetch_threads = fetch_threads();
 
-  // Every node's name is looked up once; directories are read once.
-  dos::cache_directories(true);
+  MakeRun run(settings);
   bool read_one = false;
   if (settings.has_makefile_name) {
-    read_one = run_makefile(settings.makefile_name.c_str()) != -1;
+    read_one = run.run_makefile(settings.makefile_name.c_str()) != -1;
     if (!read_one) std::fprintf(stderr, "Cannot open makefile '%s'.\n", settings.makefile_name.c_str());
   } else {
     for (const char* name : kDefaultMakefiles)
-      if ((read_one = run_makefile(name) != -1)) break;
+      if ((read_one = run.run_makefile(name) != -1)) break;
     if (!read_one) std::fputs("Cannot open makefile.\n", stderr);
   }
-  if (settings.debug) dump_graph();
+  if (settings.debug) run.graph.dump_graph();
 
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     std::fputs("Cannot write to standard output\n", stderr);
     return kStatusNoOutput;
   }
   if (!read_one) return kStatusNoMakefile;
-  if (script_failed()) return kStatusNoScript;
+  if (run.script.failed()) return kStatusNoScript;
   return kStatusDone;
 }
+
+}  // namespace engine

@@ -1,66 +1,82 @@
-// Helpers for the engine's unit tests: a clean slate for every test, and
-// makefiles read from text.
+// The engine's unit tests: every test has a run of its own, and its body
+// names the run's parts as the engine's own code does.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "dos/file_system.h"
 #include "dos/files.h"
 #include "dos/text_reader.h"
-#include "make/engine/macros.h"
+#include "make/engine/make_run.h"
 #include "make/engine/makefile_reader.h"
-#include "make/engine/node_graph.h"
-#include "make/engine/run_settings.h"
-#include "make/engine/script_writer.h"
-#include "make/engine/walk.h"
-#include "make/timestamps/file_time.h"
-#include "tests/support/make_state.h"
 #include "tests/support/test_support.h"
 
 namespace engine_test {
 
-// Resets every piece of state a run of make keeps.
-inline void reset_engine() { testing_support::reset_make_state(); }
+using namespace engine;
+using timestamps::FileTime;
+using timestamps::max_time;
+using timestamps::zero_time;
 
-// Reads `text` as a makefile (it goes through a real file, read as DOS text).
-inline void read_text(const std::string& text) {
-  testing_support::TempDir dir;
-  testing_support::write_file(dir / "makefile", text);
-  int handle = dos::open_read(dir / "makefile");
-  ASSERT_GE(handle, 0);
-  dos::TextReader reader(handle);
-  read_makefile(reader);
-  dos::close(handle);
-}
+// A run, with the names the test bodies use for its parts.
+class EngineRun {
+ public:
+  MakeRun run_{RunSettings{}};
+  RunSettings& settings = run_.settings;
+  Node*& first_root = run_.graph.first_root;
+  Node*& node_list = run_.graph.node_list;
+  bool& truncation_reported = run_.macros.truncation_reported;
 
-// The names of a node's dependencies, in list order, separated by blanks.
-inline std::string deps_of(const char* name) {
-  std::string out;
-  Node* node = find_node(name);
-  if (!node) return "<no node>";
-  for (DepLink* link = node->deps; link; link = link->next) out += (out.empty() ? "" : " ") + link->node->name;
-  return out;
-}
+  Node* find_node(const char* name) { return run_.graph.find_node(name); }
+  const char* lookup_macro(const char* name) { return run_.macros.lookup_macro(name); }
+  void define_macro(const char* name, const char* value) { run_.macros.define_macro(name, value); }
+  int undefine_macro(const char* name) { return run_.macros.undefine_macro(name); }
+  void expand_macros(const char* source, char* dest, std::size_t size, char introducer) {
+    run_.macros.expand_macros(source, dest, size, introducer);
+  }
+  void dump_graph() { run_.graph.dump_graph(); }
+  void run_roots() { run_.walk.run_roots(); }
+  bool walk_node(Node* node, const FileTime& parent_time) { return run_.walk.walk_node(node, parent_time); }
+  static FileTime new_time(std::uint16_t time, std::uint16_t date) { return FileTime{time, date}; }
 
-// All node names, in node_list order, separated by blanks.
-inline std::string node_names() {
-  std::string out;
-  for (Node* node = node_list; node; node = node->next) out += (out.empty() ? "" : " ") + node->name;
-  return out;
-}
+  // Reads `text` as a makefile (it goes through a real file, read as DOS text).
+  void read_text(const std::string& text) {
+    testing_support::TempDir dir;
+    testing_support::write_file(dir / "makefile", text);
+    dos::FileSystem fs;
+    int handle = fs.open_read(dir / "makefile");
+    ASSERT_GE(handle, 0);
+    dos::TextReader reader(handle);
+    read_makefile(reader, run_.graph, run_.macros);
+    dos::close(handle);
+  }
 
-// A node's command text, or "<none>".
-inline std::string commands_of(const char* name) {
-  Node* node = find_node(name);
-  if (!node) return "<no node>";
-  return node->commands ? *node->commands : "<none>";
-}
+  // The names of a node's dependencies, in list order, separated by blanks.
+  std::string deps_of(const char* name) {
+    std::string out;
+    Node* node = find_node(name);
+    if (!node) return "<no node>";
+    for (DepLink* link = node->deps; link; link = link->next) out += (out.empty() ? "" : " ") + std::string(link->node->name);
+    return out;
+  }
 
-class EngineTest : public ::testing::Test {
- protected:
-  void SetUp() override { reset_engine(); }
-  void TearDown() override { reset_engine(); }
+  // All node names, in node_list order, separated by blanks.
+  std::string node_names() {
+    std::string out;
+    for (Node* node = node_list; node; node = node->next) out += (out.empty() ? "" : " ") + std::string(node->name);
+    return out;
+  }
+
+  // A node's command text, or "<none>".
+  std::string commands_of(const char* name) {
+    Node* node = find_node(name);
+    if (!node) return "<no node>";
+    return node->commands ? *node->commands : "<none>";
+  }
 };
+
+class EngineTest : public ::testing::Test, public EngineRun {};
 
 }  // namespace engine_test

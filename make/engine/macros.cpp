@@ -7,46 +7,28 @@
 
 #include "dos/environment.h"
 
-bool truncation_reported = false;
+namespace engine {
 
-namespace {
-
-// The macro table.  Lookups and removals only ever concern the newest
-// definition of one name, so the table keeps, for every name, a stack of its
-// definitions (newest last): every operation costs a hash probe however many
-// macros a makefile defines.
-std::unordered_map<std::string, std::vector<Macro>>& macro_table() {
-  static std::unordered_map<std::string, std::vector<Macro>> table;
-  return table;
+void MacroTable::define_macro(const char* name, const char* value) {
+  auto found = table_.find(std::string_view(name));
+  if (found == table_.end()) found = table_.emplace(name, std::vector<Macro>{}).first;
+  found->second.push_back(Macro{name, value});
 }
 
-}  // namespace
-
-void define_macro(const char* name, const char* value) {
-  macro_table()[name].push_back(Macro{name, value});
-}
-
-int undefine_macro(const char* name) {
-  auto& table = macro_table();
-  auto found = table.find(name);
-  if (found == table.end()) return -1;
+int MacroTable::undefine_macro(const char* name) {
+  auto found = table_.find(std::string_view(name));
+  if (found == table_.end()) return -1;
   found->second.pop_back();
-  if (found->second.empty()) table.erase(found);
+  if (found->second.empty()) table_.erase(found);
   return 0;
 }
 
-const char* lookup_macro(const char* name) {
-  auto& table = macro_table();
-  auto found = table.find(name);
-  return found == table.end() ? nullptr : found->second.back().value.c_str();
+const char* MacroTable::lookup_macro(std::string_view name) const {
+  auto found = table_.find(name);
+  return found == table_.end() ? nullptr : found->second.back().value.c_str();
 }
 
-void reset_macros() {
-  macro_table().clear();
-  truncation_reported = false;
-}
-
-void expand_macros(const char* source, char* dest, std::size_t size, char introducer) {
+void MacroTable::expand_macros(const char* source, char* dest, std::size_t size, char introducer) {
   if (size == 0) return;
   std::size_t stored = 0;
   auto store = [&](char c) {
@@ -82,7 +64,7 @@ void expand_macros(const char* source, char* dest, std::size_t size, char introd
       p += 2;
     }
 
-    const char* value = lookup_macro(name.c_str());
+    const char* value = lookup_macro(name);
     if (!value && name.size() > 2 && name.front() == '%' && name.back() == '%') {
       std::string variable = name.substr(1, name.size() - 2);
       value = dos::get_env(variable.c_str());
@@ -100,3 +82,5 @@ void expand_macros(const char* source, char* dest, std::size_t size, char introd
     truncation_reported = true;
   }
 }
+
+}  // namespace engine

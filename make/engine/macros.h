@@ -3,6 +3,11 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace engine {
 
 // One definition.  A newer definition of a name hides the older ones
 // until it is undefined.
@@ -11,24 +16,36 @@ struct Macro {
   std::string value;  // never empty when defined from a makefile
 };
 
-// Set once the expansion-limit message has been written (at most once a run).
-extern bool truncation_reported;
+class MacroTable {
+ public:
+  // Set once the expansion-limit message has been written (at most once a run).
+  bool truncation_reported = false;
 
-// Adds a definition; it hides any older one of the same name.
-void define_macro(const char* name, const char* value);
+  // Adds a definition; it hides any older one of the same name.
+  void define_macro(const char* name, const char* value);
 
-// Removes the newest definition of `name`: 0, or -1 when there is none.
-int undefine_macro(const char* name);
+  // Removes the newest definition of `name`: 0, or -1 when there is none.
+  int undefine_macro(const char* name);
 
-// The value of the newest definition of `name`, or null.
-const char* lookup_macro(const char* name);
+  // The value of the newest definition of `name`, or null.
+  const char* lookup_macro(std::string_view name) const;
 
-// Expands the references in `source` into `dest`, which holds `size` bytes
-// (at most size - 1 characters and a NUL).  `introducer` starts a reference:
-// a doubled introducer stands for itself, "(NAME)" names a macro, any other
-// single character is a one-letter name.  #(%NAME%) falls back on the
-// environment.  One pass: values are not scanned again.
-void expand_macros(const char* source, char* dest, std::size_t size, char introducer);
+  // Expands the references in `source` into `dest`, which holds `size` bytes
+  // (at most size - 1 characters and a NUL).  `introducer` starts a
+  // reference: a doubled introducer stands for itself, "(NAME)" names a
+  // macro, any other single character is a one-letter name.  #(%NAME%) falls
+  // back on the environment.  One pass: values are not scanned again.
+  void expand_macros(const char* source, char* dest, std::size_t size, char introducer);
 
-// Forgets every definition and the reported flag (tests only).
-void reset_macros();
+ private:
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+  // Lookups and removals only ever concern the newest definition of one
+  // name, so the table keeps, for every name, a stack of its definitions
+  // (newest last): every operation costs a hash probe.
+  std::unordered_map<std::string, std::vector<Macro>, Hash, std::equal_to<>> table_;
+};
+
+}  // namespace engine

@@ -9,7 +9,7 @@
 
 namespace {
 
-using engine_test::EngineTest;
+using namespace engine_test;
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
 

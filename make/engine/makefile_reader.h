@@ -5,6 +5,11 @@ namespace dos {
 class TextReader;
 }
 
+namespace engine {
+
+class MacroTable;
+class NodeGraph;
+
 // The size of a makefile line buffer: 511 characters and a NUL.  Longer
 // lines are read in parts of 511 characters, each handled as a line.
 constexpr int kLineSize = 512;
@@ -12,4 +17,6 @@ constexpr int kLineSize = 512;
 // Reads the makefile to its end: every line is macro-expanded, stripped of
 // escapes and comments, and taken as a command line, a macro line, a rule
 // or a dependency line.
-void read_makefile(dos::TextReader& makefile);
+void read_makefile(dos::TextReader& makefile, NodeGraph& graph, MacroTable& macros);
+
+}  // namespace engine

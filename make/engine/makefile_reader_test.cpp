@@ -10,11 +10,7 @@
 
 namespace {
 
-using engine_test::commands_of;
-using engine_test::deps_of;
-using engine_test::EngineTest;
-using engine_test::node_names;
-using engine_test::read_text;
+using namespace engine_test;
 using testing::internal::CaptureStderr;
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStderr;
@@ -77,9 +73,9 @@ TEST_F(ReaderTest, DependencyLinesAndWords) {
       {"a\n", "A C B A"},  // the same dependency twice gives two links
   };
   for (const Case& c : cases) {
-    engine_test::reset_engine();
-    read(std::string("t : a b c\n") + c.line);
-    EXPECT_EQ(deps_of("T"), c.deps) << c.line;
+    engine_test::EngineRun fresh;
+    fresh.read_text(std::string("t : a b c\n") + c.line);
+    EXPECT_EQ(fresh.deps_of("T"), c.deps) << c.line;
   }
 }
 

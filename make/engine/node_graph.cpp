@@ -2,91 +2,90 @@
 
 #include <cstdio>
 #include <cstring>
-#include <deque>
-#include <string_view>
-#include <unordered_map>
 
-#include "make/engine/text_scan.h"
-#include "make/engine/upcase.h"
-#include "make/timestamps/file_time.h"
+#include "text/ascii.h"
 
-Node* node_list = nullptr;
-Node* first_root = nullptr;
-
+namespace engine {
 namespace {
 
-// Nodes and links live until the run ends; deques keep their addresses fixed.
-std::deque<Node>& nodes() {
-  static std::deque<Node> all;
-  return all;
-}
-
-std::deque<DepLink>& links() {
-  static std::deque<DepLink> all;
-  return all;
-}
-
-// An index beside node_list, so that a lookup does not walk the list.  The
-// keys view the names held by the nodes themselves.
-std::unordered_map<std::string_view, Node*>& index_by_name() {
-  static std::unordered_map<std::string_view, Node*> index;
-  return index;
+// FNV-1a over the bytes of a name.
+std::uint32_t name_hash(std::string_view name) {
+  std::uint32_t h = 2166136261u;
+  for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+  return h;
 }
 
 }  // namespace
 
-Node* find_node(const char* name) {
-  auto& index = index_by_name();
-  auto found = index.find(name);
-  return found == index.end() ? nullptr : found->second;
+Node* NodeGraph::find_node(std::string_view name) const {
+  if (index_.empty()) return nullptr;
+  std::uint32_t hash = name_hash(name);
+  std::size_t mask = index_.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    Node* node = index_[i];
+    if (!node) return nullptr;
+    if (node->hash == hash && name == node->name) return node;
+  }
 }
 
-Node* get_node(char* name) {
-  upcase(name);
+void NodeGraph::grow_index() {
+  std::vector<Node*> bigger(index_.empty() ? 1024 : index_.size() * 2, nullptr);
+  std::size_t mask = bigger.size() - 1;
+  for (Node* node : index_) {
+    if (!node) continue;
+    std::size_t i = node->hash & mask;
+    while (bigger[i]) i = (i + 1) & mask;
+    bigger[i] = node;
+  }
+  index_.swap(bigger);
+}
+
+Node* NodeGraph::get_node(char* name) {
+  text::upcase(name);
   if (Node* existing = find_node(name)) return existing;
-  Node& node = nodes().emplace_back();
-  node.name = name;
+  if (2 * (nodes_.size() + 1) > index_.size()) grow_index();
+  Node& node = nodes_.emplace_back();
+  std::string_view view(name);
+  node.name = names_.copy(view);
+  node.hash = name_hash(view);
   node.next = node_list;
   node_list = &node;
-  index_by_name().emplace(node.name, &node);
+  std::size_t mask = index_.size() - 1;
+  std::size_t i = node.hash & mask;
+  while (index_[i]) i = (i + 1) & mask;
+  index_[i] = &node;
   return &node;
 }
 
-void add_dep(Node* node, char* name) {
-  upcase(name);
+void NodeGraph::add_dep(Node* node, char* name) {
+  text::upcase(name);
   if (!node) {
     std::fprintf(stderr, "No current root, can't add dependency '%s'\n", name);
     return;
   }
   Node* dependency = get_node(name);
-  node->deps = &links().emplace_back(DepLink{dependency, node->deps});
+  node->deps = &links_.emplace_back(DepLink{dependency, node->deps});
 }
 
-void add_commands(Node* node, const char* text) {
-  if (!node || !text) return;
-  text = skip_space(text);
+void NodeGraph::add_commands(Node* node, const char* line) {
+  if (!node || !line) return;
+  line = text::skip_space(line);
   if (!node->commands) node->commands.emplace();
   std::string& commands = *node->commands;
-  commands += text;
+  commands += line;
   if (!commands.empty() && commands.back() != '\n') commands += '\n';
 }
 
-void dump_graph() {
-  for (Node* node = node_list; node; node = node->next) {
+void NodeGraph::dump_graph() const {
+  for (const Node* node = node_list; node; node = node->next) {
     unsigned date = node->time ? node->time->date : 0;
     unsigned time = node->time ? node->time->time : 0;
-    std::printf("%s%s%s (%u, %u)\n", node->name.c_str(), (node->flags & NODE_ROOT) ? " (root)" : "",
+    std::printf("%s%s%s (%u, %u)\n", node->name, (node->flags & NODE_ROOT) ? " (root)" : "",
                 (node->flags & NODE_REBUILT) ? " (rebuilt)" : "", date, time);
     if (node->commands) std::printf("%s", node->commands->c_str());
-    for (DepLink* link = node->deps; link; link = link->next) std::printf("\t%s\n", link->node->name.c_str());
+    for (const DepLink* link = node->deps; link; link = link->next) std::printf("\t%s\n", link->node->name);
     std::printf("\n");
   }
 }
 
-void reset_graph() {
-  index_by_name().clear();
-  links().clear();
-  nodes().clear();
-  node_list = nullptr;
-  first_root = nullptr;
-}
+}  // namespace engine

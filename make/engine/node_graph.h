@@ -3,22 +3,33 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
+#include <vector>
 
-struct FileTime;
+#include "dos/file_system.h"
+#include "make/timestamps/file_time.h"
+#include "text/arena.h"
+
+namespace engine {
+
 struct DepLink;
 
 // Node flags.
 constexpr std::uint8_t NODE_REBUILT = 1;  // its command text has been handled by the walk
-constexpr std::uint8_t NODE_ROOT = 2;     // it was named left of a colon (a target)
+// It was named left of a colon: a target.  (Not a root of the walk: the -d
+// listing, which calls it "root", and the makefile's own words say so.)
+constexpr std::uint8_t NODE_ROOT = 2;
 
 // What the walk keeps about a node besides its flags: whether a walk of it
 // is under way, and what its last complete walk found.
 struct WalkMarks {
   int active = 0;                 // walks of this node in progress (above 0: it is on the stack)
   bool named_in_cycle = false;    // a recursion message has named it
-  bool known = false;             // walked to the end once without running short of stack
+  bool known = false;             // walked to the end once without running short of stack,
+                                  // or at all once the walk has run out of stack (see walk.cpp)
+  bool after_shortage = false;    // ... the latter: the outcome stands wherever the node is met again
   bool rebuilt = false;           // ... and found out of date
   int levels_below = 0;           // ... reaching this many levels below it
   std::size_t stack_below = 0;    // ... using this many bytes of stack below it
@@ -26,13 +37,17 @@ struct WalkMarks {
 };
 
 struct Node {
-  std::string name;                     // upper case; unique within node_list
+  char* name = nullptr;                 // upper case, in the graph's arena; unique within node_list
   std::optional<std::string> commands;  // zero or more lines, each ending in '\n'; none until text is added
-  FileTime* time = nullptr;             // none until the walk resolves it
+  std::optional<timestamps::FileTime> time;  // none until the walk resolves it
   DepLink* deps = nullptr;              // the dependency list, newest first
   std::uint8_t flags = 0;               // NODE_REBUILT, NODE_ROOT
   Node* next = nullptr;                 // the following (older) node in node_list
   WalkMarks walk;                       // the walk's bookkeeping
+  // The directory's answer for the name, when it was fetched ahead of the
+  // walk: a stamp, or no regular file.  Nothing when it was not.
+  std::optional<std::optional<dos::DosStamp>> fetched;
+  std::uint32_t hash = 0;               // of the name, for the graph's index
 };
 
 // One cell of a node's dependency list.
@@ -41,31 +56,46 @@ struct DepLink {
   DepLink* next;  // the following cell
 };
 
-// Every node, newest first.
-extern Node* node_list;
-// The first node ever named left of a colon; the default root.
-extern Node* first_root;
+class NodeGraph {
+ public:
+  NodeGraph() = default;
+  NodeGraph(const NodeGraph&) = delete;
+  NodeGraph& operator=(const NodeGraph&) = delete;
 
-// The node whose name equals `name` exactly, or null.  Callers pass
-// upper-case names.
-Node* find_node(const char* name);
+  Node* node_list = nullptr;   // every node, newest first
+  Node* first_root = nullptr;  // the first node ever named left of a colon; the default root
 
-// Upper-cases `name` in place and returns its node, creating one at the
-// head of node_list when there is none.
-Node* get_node(char* name);
+  // The node whose name equals `name` exactly, or null.  Callers pass
+  // upper-case names.
+  Node* find_node(std::string_view name) const;
 
-// Upper-cases `name` in place and puts a link to its node (created if need
-// be) at the head of `node`'s dependencies.  With no node, reports that
-// there is no current root.
-void add_dep(Node* node, char* name);
+  // Upper-cases `name` in place and returns its node, creating one at the
+  // head of node_list when there is none.
+  Node* get_node(char* name);
 
-// Appends `text`, without the white space at its start, to the node's
-// command text, ending it with a newline if it does not end in one.
-// Nothing happens when the node or the text is null.
-void add_commands(Node* node, const char* text);
+  // Upper-cases `name` in place and puts a link to its node (created if need
+  // be) at the head of `node`'s dependencies.  With no node, reports that
+  // there is no current root.
+  void add_dep(Node* node, char* name);
 
-// Writes the -d listing of every node to standard output.
-void dump_graph();
+  // Appends `text`, without the white space at its start, to the node's
+  // command text, ending it with a newline if it does not end in one.
+  // Nothing happens when the node or the text is null.
+  void add_commands(Node* node, const char* text);
 
-// Forgets the whole graph (tests only).
-void reset_graph();
+  // Writes the -d listing of every node to standard output.
+  void dump_graph() const;
+
+  // How many nodes there are.
+  std::size_t size() const { return nodes_.size(); }
+
+ private:
+  void grow_index();
+
+  std::deque<Node> nodes_;      // every node; a deque keeps their addresses fixed
+  std::deque<DepLink> links_;   // every dependency link
+  text::Arena names_;           // every node's name
+  std::vector<Node*> index_;    // open addressing by name; the size is a power of two
+};
+
+}  // namespace engine

@@ -1,8 +1,10 @@
-// The settings of one run of make, taken from its command line.
+// The settings of one run of dosmake, taken from its command line.
 #pragma once
 
 #include <string>
 #include <vector>
+
+namespace engine {
 
 // The most module names the command line may give.
 constexpr int kMaxModuleNames = 50;
@@ -15,7 +17,7 @@ struct RunSettings {
   bool has_makefile_name = false;            // -f was given
   std::string makefile_name;                 // -f: the makefile, upper-cased
   std::vector<std::string> module_names;     // the roots to walk, upper-cased, in command-line order
+  int fetch_threads = 0;                     // threads that fetch time stamps ahead of the walk; 0: none
 };
 
-// The one instance, filled while the arguments are scanned.
-extern RunSettings settings;
+}  // namespace engine

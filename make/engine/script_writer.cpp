@@ -1,94 +1,86 @@
 #include "make/engine/script_writer.h"
 
-#include <cstdio>
-#include <optional>
-#include <string>
-
-#include "dos/names.h"
+#include "dos/interrupts.h"
 #include "dos/text_writer.h"
 #include "make/engine/macros.h"
 #include "make/engine/node_graph.h"
 #include "make/engine/run_settings.h"
 
-namespace {
+namespace engine {
 
-std::FILE* script = nullptr;
-std::optional<dos::FileId> makefile_identity;
-bool failed = false;
-
-// Creates the script file, unless its name is the makefile itself: the
-// script would replace the makefile that is being read.
-std::FILE* create_script_file() {
-  const std::string& name = settings.script_name;
-  if (makefile_identity && dos::file_id(name) == makefile_identity) return nullptr;
-  return dos::create_text(name);
+ScriptWriter::~ScriptWriter() {
+  if (script_ && script_ != stdout) {
+    std::fclose(script_);
+    if (regular_) dos::discard(path_);
+  }
 }
 
-void open_script() {
-  if (settings.script_to_stdout) {
-    script = stdout;
+void ScriptWriter::open_script() {
+  if (settings_.script_to_stdout) {
+    script_ = stdout;
   } else {
-    script = create_script_file();
-    if (!script) {
-      std::fprintf(stderr, "Cannot create: '%s'\n", settings.script_name.c_str());
-      failed = true;
+    // The makefile that is being read is never replaced by its script.
+    std::vector<dos::FileId> keep;
+    if (makefile_identity_) keep.push_back(*makefile_identity_);
+    auto created = fs_.create(settings_.script_name, keep);
+    if (created) {
+      // Until it is finished, the script is removed if the run ends any
+      // other way: nobody must run half of it.
+      path_ = created->path;
+      regular_ = created->regular;
+      script_ = dos::write_stream(created->handle);
+      if (!script_ && regular_) dos::discard(path_);
     }
+    if (!script_) {
+      std::fprintf(stderr, "Cannot create: '%s'\n", settings_.script_name.c_str());
+      failed_ = true;
+      return;
+    }
+    if (on_created) on_created();
   }
-  if (!script) return;
-  if (const char* init = lookup_macro("~INIT")) {
-    dos::write_text(script, init);
-    dos::write_text(script, "\n");
+  if (const char* init = macros_.lookup_macro("~INIT")) {
+    dos::write_text(script_, init);
+    dos::write_text(script_, "\n");
   }
 }
 
-}  // namespace
-
-void ensure_script() {
-  if (!script) open_script();
+void ScriptWriter::ensure_script() {
+  if (!script_ && !failed_) open_script();
 }
 
-void write_commands(Node* node) {
+void ScriptWriter::write_commands(Node* node) {
   ensure_script();
   if (node->flags & NODE_REBUILT) return;
-  if (node->commands && script) dos::write_text(script, *node->commands);
+  if (node->commands && script_) dos::write_text(script_, *node->commands);
   node->flags |= NODE_REBUILT;
 }
 
-bool script_open() { return script != nullptr; }
-
-bool finish_script() {
-  if (const char* deinit = lookup_macro("~DEINIT")) {
-    dos::write_text(script, deinit);
-    dos::write_text(script, "\n");
+bool ScriptWriter::finish_script() {
+  if (const char* deinit = macros_.lookup_macro("~DEINIT")) {
+    dos::write_text(script_, deinit);
+    dos::write_text(script_, "\n");
   }
-  dos::write_text(script, "delbat ");
-  dos::write_text(script, settings.script_name);
-  dos::write_text(script, "\n");
+  dos::write_text(script_, "delbat ");
+  dos::write_text(script_, settings_.script_name);
+  dos::write_text(script_, "\n");
   bool written = true;
-  if (script == stdout) {
+  if (script_ == stdout) {
     // Standard output stays open: the -d listing may follow.
     std::fflush(stdout);
   } else {
-    written = !std::ferror(script);
-    written = (std::fclose(script) == 0) && written;
+    written = !std::ferror(script_);
+    written = (std::fclose(script_) == 0) && written;
     if (!written) {
-      // A cut-off script would run only part of the commands: remove it.
-      std::fprintf(stderr, "Cannot write: '%s'\n", settings.script_name.c_str());
-      if (auto path = dos::resolve(settings.script_name, dos::Want::regular_file)) std::remove(path->c_str());
-      failed = true;
+      // A cut-off script would run only part of the commands: remove it (a
+      // device such as /dev/full is never removed).
+      std::fprintf(stderr, "Cannot write: '%s'\n", settings_.script_name.c_str());
+      failed_ = true;
     }
+    if (regular_ && written) dos::finished(path_);
+    if (regular_ && !written) dos::discard(path_);
   }
-  script = nullptr;
+  script_ = nullptr;
   return written;
 }
 
-void set_makefile_identity(const dos::FileId& makefile) { makefile_identity = makefile; }
-
-bool script_failed() { return failed; }
-
-void reset_script() {
-  if (script && script != stdout) std::fclose(script);
-  script = nullptr;
-  makefile_identity.reset();
-  failed = false;
-}
+}  // namespace engine

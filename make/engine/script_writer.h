@@ -4,32 +4,69 @@
 // Every newline is written as CR LF.
 #pragma once
 
-#include "dos/files.h"
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
 
+#include "dos/file_system.h"
+
+namespace engine {
+
+class MacroTable;
 struct Node;
+struct RunSettings;
 
-// Opens the script on first use (standard output with -n; else the file
-// named by -o, which must not be the makefile being read), then writes the
-// node's command text once and marks the node NODE_REBUILT.
-void write_commands(Node* node);
+class ScriptWriter {
+ public:
+  // Writes the script that `settings` names, with the texts of `macros`,
+  // creating it through `fs`.
+  ScriptWriter(const RunSettings& settings, const MacroTable& macros, dos::FileSystem& fs)
+      : settings_(settings), macros_(macros), fs_(fs) {}
+  // A script still open (a run cut short) is closed and removed.
+  ~ScriptWriter();
+  ScriptWriter(const ScriptWriter&) = delete;
+  ScriptWriter& operator=(const ScriptWriter&) = delete;
 
-// Opens the script if it is not open yet, exactly as write_commands does
-// before it looks at its node (a failure is reported each time).
-void ensure_script();
+  // Called once the script file has been created, before anything is
+  // written to it: the run then looks at the directory afresh for it.
+  std::function<void()> on_created;
 
-// True once the script has been opened.
-bool script_open();
+  // The makefile being read, which the script must never replace.
+  void set_makefile_identity(const dos::FileId& makefile) { makefile_identity_ = makefile; }
 
-// Ends an open script with the ~DEINIT text and "delbat <script>", and
-// closes it.  False when the script file could not be written completely
-// (the message is out and the partial script is removed).
-bool finish_script();
+  // Opens the script on first use (standard output with -n; else the file
+  // named by -o), then writes the node's command text once and marks the
+  // node NODE_REBUILT.
+  void write_commands(Node* node);
 
-// The makefile being read, which the script must never replace.
-void set_makefile_identity(const dos::FileId& makefile);
+  // Opens the script if it is not open yet, exactly as write_commands does
+  // before it looks at its node.  A script that could not be created is
+  // reported once and not tried again.
+  void ensure_script();
 
-// True when the script file could not be created or written.
-bool script_failed();
+  // True once the script has been opened.
+  bool script_open() const { return script_ != nullptr; }
 
-// Forgets the script state (tests only).
-void reset_script();
+  // True when the script file could not be created or written.
+  bool failed() const { return failed_; }
+
+  // Ends an open script with the ~DEINIT text and "delbat <script>", and
+  // closes it.  False when the script file could not be written completely
+  // (the message is out and the partial script is removed).
+  bool finish_script();
+
+ private:
+  void open_script();
+
+  const RunSettings& settings_;
+  const MacroTable& macros_;
+  dos::FileSystem& fs_;
+  std::optional<dos::FileId> makefile_identity_;
+  std::FILE* script_ = nullptr;  // standard output with -n, else the script file
+  std::string path_;             // where the script file is on disk; empty with -n
+  bool regular_ = false;         // the script file is a regular file (not a device)
+  bool failed_ = false;
+};
+
+}  // namespace engine

@@ -1,13 +1,17 @@
 #include "make/engine/text_scan.h"
 
+#include "text/ascii.h"
+
+namespace engine {
+
 char* next_word(char** cursor) {
-  char* start = skip_space(*cursor);
+  char* start = text::skip_space(*cursor);
   if (*start == '\0') {
     *cursor = start;
     return nullptr;
   }
   char* end = start;
-  while (*end && !is_white(*end)) ++end;
+  while (*end && !text::is_white(*end)) ++end;
   if (*end) *end++ = '\0';
   *cursor = end;
   return start;
@@ -26,9 +30,9 @@ char escaped(char c) {
 }
 }  // namespace
 
-void strip_line(char* text, char stop) {
-  const char* read = text;
-  char* write = text;
+void strip_line(char* line, char stop) {
+  const char* read = line;
+  char* write = line;
   while (*read && *read != stop) {
     if (read[0] == '`' && read[1] != '\0') {
       *write++ = escaped(read[1]);
@@ -39,3 +43,5 @@ void strip_line(char* text, char stop) {
   }
   *write = '\0';
 }
+
+}  // namespace engine

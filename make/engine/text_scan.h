@@ -1,18 +1,8 @@
-// Scanning makefile lines: white space and words.
+// Scanning makefile lines: words, escapes and comments.  White space is
+// that of text/ascii.h: TAB, LF, VT, FF, CR and SPACE.
 #pragma once
 
-// White space for every line make reads: TAB, LF, VT, FF, CR and SPACE.
-inline bool is_white(char c) { return (c >= 9 && c <= 13) || c == ' '; }
-
-// The first character at or after `text` that is not white space.
-inline const char* skip_space(const char* text) {
-  while (is_white(*text)) ++text;
-  return text;
-}
-inline char* skip_space(char* text) {
-  while (is_white(*text)) ++text;
-  return text;
-}
+namespace engine {
 
 // The next word at `*cursor`, or null at the end of the text.  A word runs
 // to the next white space, which is overwritten by a NUL; the cursor is left
@@ -23,3 +13,5 @@ char* next_word(char** cursor);
 // next character (`b, `f, `n, `r, `t give BS, FF, LF, CR, TAB; any other
 // character stands for itself) and an unescaped `stop` ends the text.
 void strip_line(char* text, char stop);
+
+}  // namespace engine

@@ -7,6 +7,9 @@
 
 namespace {
 
+using engine::next_word;
+using engine::strip_line;
+
 std::vector<std::string> words(std::string line) {
   std::vector<std::string> out;
   char* cursor = line.data();

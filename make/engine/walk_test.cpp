@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "tests/support/worked_example.h"
 
@@ -11,8 +12,7 @@
 
 namespace {
 
-using engine_test::EngineTest;
-using engine_test::read_text;
+using namespace engine_test;
 using testing::internal::CaptureStderr;
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStderr;
@@ -192,18 +192,43 @@ TEST_F(WalkTest, ALatticeWithAnAstronomicalNumberOfPathsIsWalkedAtOnce) {
   EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 82);
 }
 
-TEST_F(WalkTest, EveryVisitOfARebuiltNodeRetriesAScriptThatCannotBeCreated) {
+TEST_F(WalkTest, ALatticeDeeperThanTheWalkCanGoEndsWithEachNodeNamedOnce) {
+  // Past the walk's budget, every path would be named: 2^100 of them here.
+  const int layers = kWalkLevels + 100;
+  std::string text = "all : x0a x0b\n\tall\n";
+  for (int k = 0; k < layers; ++k) {
+    std::string next = "x" + std::to_string(k + 1);
+    for (const char* side : {"a", "b"})
+      text += "x" + std::to_string(k) + side + " : " + next + "a " + next + "b\n\tmake " + std::to_string(k) + side + "\n";
+  }
+  read_text(text);
+  for (Node* n = node_list; n; n = n->next) n->time = new_time(1, 4662);
+  stamp(("X" + std::to_string(layers) + "A").c_str(), 2);
+  run();
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, end; (end = err.find('\n', at)) != std::string::npos; at = end + 1)
+    lines.push_back(err.substr(at, end - at));
+  ASSERT_FALSE(lines.empty());
+  std::vector<std::string> unique = lines;
+  std::sort(unique.begin(), unique.end());
+  EXPECT_EQ(std::unique(unique.begin(), unique.end()), unique.end()) << "a node is named twice";
+  for (const std::string& line : lines) EXPECT_TRUE(line.starts_with("MAKEFILE error, recursive dependency: \"X")) << line;
+  // The newer file lies beyond the depth the walk reaches.
+  EXPECT_EQ(out, "No changes.\n");
+}
+
+TEST_F(WalkTest, AScriptThatCannotBeCreatedIsReportedOnceAndNotTriedAgain) {
   // C is reached through B and through A: the script writer is asked five
-  // times (C, B, C again, A, ALL) and fails five times.
+  // times (C, B, C again, A, ALL); the first failure is the only one said.
   testing_support::TempDir dir;
   settings.script_to_stdout = false;
   settings.script_name = dir / "missing/x.bat";
   read_text("all : a b\n\tall\na : c\n\ta\nb : c\n\tb\nc :\n\tc\n");
   for (Node* n = node_list; n; n = n->next) n->time = new_time(1, 4662);
   run();
-  std::string once = "Cannot create: '" + settings.script_name + "'\n";
-  EXPECT_EQ(err, once + once + once + once + once);
-  EXPECT_EQ(out, "No changes.\n");
+  EXPECT_EQ(err, "Cannot create: '" + settings.script_name + "'\n");
+  EXPECT_EQ(out, "");  // something was out of date: no "No changes."
+  EXPECT_TRUE(run_.script.failed());
   for (const char* name : {"ALL", "A", "B", "C"}) EXPECT_EQ(find_node(name)->flags, NODE_ROOT | NODE_REBUILT);
 }
 

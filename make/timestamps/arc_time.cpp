@@ -4,10 +4,12 @@
 #include <cstring>
 #include <cstdlib>
 
+#include "dos/file_system.h"
 #include "dos/files.h"
+#include "dos/names.h"
+#include "text/ascii.h"
 
-unsigned char* arc_buffer = nullptr;
-
+namespace timestamps {
 namespace {
 
 constexpr std::size_t ARC_BUFFER_SIZE = 8192;
@@ -27,41 +29,38 @@ constexpr std::uint32_t HEADER_SIZE = 29;
 constexpr std::uint32_t OLD_HEADER_SIZE = 25;  // method 1: the uncompressed size is missing
 constexpr std::uint64_t LAST_OFFSET = 0xFFFFFFFF;  // offsets in an archive are 32-bit
 
-char fold(unsigned char c) { return static_cast<char>((c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c); }
-
 // Whether the header's name field holds `member`, regardless of case.  The
 // field is read up to its NUL, and never beyond its 13 bytes: a field
 // without a NUL is a name of 13 characters.
 bool same_name(const unsigned char* field, const char* member) {
   for (std::size_t i = 0; i < NAME_SIZE; ++i) {
-    char c = fold(field[i]);
-    if (c != fold(static_cast<unsigned char>(member[i]))) return false;
+    char c = text::to_upper(static_cast<char>(field[i]));
+    if (c != text::to_upper(member[i])) return false;
     if (c == '\0') return true;
   }
   return member[NAME_SIZE] == '\0';
 }
 
-unsigned word_at(std::size_t at) { return arc_buffer[at] | (arc_buffer[at + 1] << 8); }
+// Reads until `count` bytes have come or the file ends; the number read, or
+// -1 when the read failed before anything came.
+long read_header(int handle, unsigned char* buffer, std::size_t count) {
+  int error = 0;
+  std::size_t got = dos::read_full(handle, buffer, count, &error);
+  return got == 0 && error ? -1 : static_cast<long>(got);
+}
 
-std::uint32_t long_at(std::size_t at) {
+}  // namespace
+
+unsigned ArcLookup::word_at(std::size_t at) const { return arc_buffer_.get()[at] | (arc_buffer_.get()[at + 1] << 8); }
+
+std::uint32_t ArcLookup::long_at(std::size_t at) const {
   return static_cast<std::uint32_t>(word_at(at)) | static_cast<std::uint32_t>(word_at(at + 2)) << 16;
 }
 
-// Reads until `count` bytes have come or the file ends; the number read, or
-// -1 when the read failed before anything came.
-long read_header(int handle, std::size_t count) {
-  std::size_t got = 0;
-  while (got < count) {
-    long n = dos::read(handle, arc_buffer + got, count - got);
-    if (n < 0) return got > 0 ? static_cast<long>(got) : -1;
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  return static_cast<long>(got);
-}
-
 // Walks the headers of the open archive from its start.
-int walk_headers(int handle, const char* path, const char* member, std::uint16_t* time, std::uint16_t* date) {
+int ArcLookup::walk_headers(int handle, const char* path, const char* member, std::uint16_t* time,
+                            std::uint16_t* date) {
+  unsigned char* arc_buffer = arc_buffer_.get();
   std::uint64_t offset = 0;    // of the next header
   std::uint64_t position = 0;  // of the file
   for (;;) {
@@ -69,7 +68,7 @@ int walk_headers(int handle, const char* path, const char* member, std::uint16_t
     // earlier header.
     std::memset(arc_buffer, 0, HEADER_READ);
     long got = -1;
-    if (offset == position || dos::seek(handle, static_cast<std::int64_t>(offset))) got = read_header(handle, HEADER_READ);
+    if (offset == position || dos::seek(handle, static_cast<std::int64_t>(offset))) got = read_header(handle, arc_buffer, HEADER_READ);
     position = offset + static_cast<std::uint64_t>(got > 0 ? got : 0);
     if (got < 2) {
       std::printf("error reading %s\n", path);
@@ -106,8 +105,8 @@ int walk_headers(int handle, const char* path, const char* member, std::uint16_t
 }
 
 // Looks `member` up in the archive `path`.
-int search_archive(const char* path, const char* member, std::uint16_t* time, std::uint16_t* date) {
-  int handle = dos::open_read(path);
+int ArcLookup::search_archive(const char* path, const char* member, std::uint16_t* time, std::uint16_t* date) {
+  int handle = fs_.open_regular(path);
   if (handle < 0) {
     std::printf("could not open %s\n", path);
     return -1;
@@ -115,8 +114,8 @@ int search_archive(const char* path, const char* member, std::uint16_t* time, st
   int result = -1;
   // malloc, not new: a failed new would end the program through make's
   // out-of-memory handler, where this lookup has a message of its own.
-  if (!arc_buffer) arc_buffer = static_cast<unsigned char*>(std::malloc(ARC_BUFFER_SIZE));
-  if (!arc_buffer)
+  if (!arc_buffer_) arc_buffer_.reset(static_cast<unsigned char*>(std::malloc(ARC_BUFFER_SIZE)));
+  if (!arc_buffer_)
     std::printf("Could not MALLOC the 8K read buffer\n");
   else
     result = walk_headers(handle, path, member, time, date);
@@ -124,15 +123,18 @@ int search_archive(const char* path, const char* member, std::uint16_t* time, st
   return result;
 }
 
-}  // namespace
-
-int arc_time(char* name, std::uint16_t* time, std::uint16_t* date) {
-  char* cut = std::strrchr(name, '\\');
-  // At least five characters before the backslash, one after it at least.
+int ArcLookup::arc_time(char* name, std::uint16_t* time, std::uint16_t* date) {
+  char* cut = nullptr;
+  for (char* p = name; *p; ++p)
+    if (dos::is_separator(*p)) cut = p;
+  // At least five characters before the separator, one after it at least.
   if (!cut || cut - name < 5 || cut[1] == '\0') return -1;
+  char separator = *cut;
   *cut = '\0';
   int result = -1;
   if (std::strcmp(cut - 4, ".ARC") == 0) result = search_archive(name, cut + 1, time, date);
-  *cut = '\\';
+  *cut = separator;
   return result;
 }
+
+}  // namespace timestamps

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/file_system.h"
 #include "tests/support/arc_bytes.h"
 #include "tests/support/test_support.h"
 
@@ -14,17 +15,17 @@ namespace {
 
 using testing_support::arc_header;
 using testing_support::arc_member;
-using testing_support::dos_date;
-using testing_support::dos_time;
+using testing_support::pack_date;
+using testing_support::pack_clock;
 using testing_support::kArcEnd;
 using testing_support::TempDir;
 using testing_support::write_file;
 
 constexpr std::uint16_t kUntouched = 0xAAAA;
 
-const std::uint16_t D1 = dos_date(1991, 3, 15), T1 = dos_time(10, 21, 34);
-const std::uint16_t D2 = dos_date(2050, 6, 30), T2 = dos_time(18, 45, 10);
-const std::uint16_t D3 = dos_date(1988, 7, 4), T3 = dos_time(8, 0, 0);
+const std::uint16_t D1 = pack_date(1991, 3, 15), T1 = pack_clock(10, 21, 34);
+const std::uint16_t D2 = pack_date(2050, 6, 30), T2 = pack_clock(18, 45, 10);
+const std::uint16_t D3 = pack_date(1988, 7, 4), T3 = pack_clock(8, 0, 0);
 
 struct Lookup {
   int result;
@@ -33,24 +34,29 @@ struct Lookup {
   std::string name;  // the name as it was after the call
 };
 
-// arc_time of `name`, in the current directory.
-Lookup look_up(const std::string& name) {
+// Runs in a fresh directory of its own, with the archive lookups of one run.
+class ArcTime : public testing::Test {
+ protected:
+  // arc_time of `name`, in the current directory.
+  Lookup look_up(const std::string& name);
+  const unsigned char* arc_buffer() const { return arcs_.arc_buffer(); }
+
+  TempDir dir_;
+  testing_support::ChangeDir in_{dir_.path()};
+  dos::FileSystem fs_;
+  timestamps::ArcLookup arcs_{fs_};
+};
+
+Lookup ArcTime::look_up(const std::string& name) {
   std::vector<char> text(name.begin(), name.end());
   text.push_back('\0');
   Lookup l{0, kUntouched, kUntouched, "", ""};
   testing::internal::CaptureStdout();
-  l.result = arc_time(text.data(), &l.time, &l.date);
+  l.result = arcs_.arc_time(text.data(), &l.time, &l.date);
   l.out = testing::internal::GetCapturedStdout();
   l.name = text.data();
   return l;
 }
-
-// Runs in a fresh directory of its own.
-class ArcTime : public testing::Test {
- protected:
-  TempDir dir_;
-  testing_support::ChangeDir in_{dir_.path()};
-};
 
 // Names that are not of the archive form: -1 at once, nothing opened (no
 // archive exists, so an attempt would say "could not open").
@@ -66,10 +72,14 @@ TEST_F(ArcTime, NamesThatAreNotOfTheArchiveForm) {
       {"A.ARC", ""},                        // no backslash
       {"TOOLS\\SUB\\FILE.C", ""},           // TOOLS\SUB does not end in .ARC
       {"A.arc\\X", ""},                     // the suffix is compared exactly
-      {"A.ARC/X", ""},                      // only a backslash separates the member
+      {".ARC/X", ""},                       // '/' at position 4
+      {"A.ARC/", ""},
       {"A.ARC\\X", "could not open A.ARC\n"},  // at position 5: the archive form
       {"LIB\\B.ARC\\X", "could not open LIB\\B.ARC\n"},
       {"A.ARC\\B.ARC\\X", "could not open A.ARC\\B.ARC\n"},
+      {"A.ARC/X", "could not open A.ARC\n"},  // '/' separates as a backslash does
+      {"LIB/B.ARC\\X", "could not open LIB/B.ARC\n"},
+      {"LIB\\B.ARC/X", "could not open LIB\\B.ARC\n"},
   };
   for (const Case& c : cases) {
     Lookup l = look_up(c.name);
@@ -155,11 +165,26 @@ TEST_F(ArcTime, TheArchiveIsFoundAsDosFindsIt) {
   EXPECT_EQ(l.name, "LIB\\SUB\\TOOLS.ARC\\X");
 }
 
-TEST_F(ArcTime, ADirectoryIsNoArchive) {
+TEST_F(ArcTime, TheMemberMayFollowASlash) {
+  write_file("lib/tools.arc", arc_member("PARSE.C", D1, T1) + kArcEnd);
+  for (const char* name : {"LIB/TOOLS.ARC/PARSE.C", "LIB\\TOOLS.ARC/PARSE.C", "LIB/TOOLS.ARC\\PARSE.C"}) {
+    Lookup l = look_up(name);
+    EXPECT_EQ(l.result, 0) << name;
+    EXPECT_EQ(l.date, D1) << name;
+    EXPECT_EQ(l.name, name);
+  }
+}
+
+// Only a regular file is read as an archive: anything else could not be
+// opened, and a pipe would wait for a writer for ever.
+TEST_F(ArcTime, OnlyARegularFileIsAnArchive) {
   ASSERT_EQ(mkdir("A.ARC", 0755), 0);
-  Lookup l = look_up("A.ARC\\X");
-  EXPECT_EQ(l.result, -1);
-  EXPECT_EQ(l.out, "could not open A.ARC\n");
+  ASSERT_EQ(mkfifo("P.ARC", 0644), 0);
+  for (const char* archive : {"A.ARC", "P.ARC"}) {
+    Lookup l = look_up(std::string(archive) + "\\X");
+    EXPECT_EQ(l.result, -1);
+    EXPECT_EQ(l.out, "could not open " + std::string(archive) + "\n");
+  }
 }
 
 // Each lookup reads its archive afresh; one buffer serves them all, and
@@ -167,7 +192,7 @@ TEST_F(ArcTime, ADirectoryIsNoArchive) {
 TEST_F(ArcTime, RepeatedLookupsShareTheBufferAndNothingElse) {
   write_file("A.ARC", arc_member("X", D1, T1) + arc_member("Y", D2, T2) + kArcEnd);
   EXPECT_EQ(look_up("A.ARC\\Y").date, D2);
-  unsigned char* buffer = arc_buffer;
+  const unsigned char* buffer = arc_buffer();
   ASSERT_NE(buffer, nullptr);
   EXPECT_EQ(look_up("A.ARC\\X").date, D1);
   EXPECT_EQ(look_up("A.ARC\\Y").date, D2);
@@ -183,7 +208,7 @@ TEST_F(ArcTime, RepeatedLookupsShareTheBufferAndNothingElse) {
   write_file("A.ARC", arc_member("Y", D3, T3) + kArcEnd);
   EXPECT_EQ(look_up("A.ARC\\Y").date, D3);
   EXPECT_EQ(look_up("A.ARC\\X").result, -1);
-  EXPECT_EQ(arc_buffer, buffer);
+  EXPECT_EQ(arc_buffer(), buffer);
 }
 
 }  // namespace

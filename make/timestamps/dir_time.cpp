@@ -1,11 +1,15 @@
 #include "make/timestamps/dir_time.h"
 
-#include "dos/files.h"
+#include "dos/file_system.h"
 
-int dir_time(const char* name, std::uint16_t* time, std::uint16_t* date) {
-  std::uint16_t t, d;
-  if (!dos::find_first(name, &t, &d)) return -1;
-  *time = t;
-  *date = d;
+namespace timestamps {
+
+int dir_time(dos::FileSystem& fs, const char* name, std::uint16_t* time, std::uint16_t* date) {
+  auto stamp = fs.find_first(name);
+  if (!stamp) return -1;
+  *time = stamp->time;
+  *date = stamp->date;
   return 0;
 }
+
+}  // namespace timestamps

@@ -3,8 +3,16 @@
 
 #include <cstdint>
 
+namespace dos {
+class FileSystem;
+}
+
+namespace timestamps {
+
 // The DOS directory search for `name` as a normal file (a regular file,
 // never a directory; the name is resolved as DOS resolves it, and '*' and
 // '?' are ordinary characters).  0 with the file's packed time and date,
 // or -1 with nothing written.
-int dir_time(const char* name, std::uint16_t* time, std::uint16_t* date);
+int dir_time(dos::FileSystem& fs, const char* name, std::uint16_t* time, std::uint16_t* date);
+
+}  // namespace timestamps

@@ -4,6 +4,9 @@
 
 namespace {
 
+using timestamps::compare_time;
+using timestamps::FileTime;
+
 TEST(CompareTime, DateFirstThenTimeAsUnsignedNumbers) {
   struct Case {
     FileTime a, b;
@@ -17,23 +20,18 @@ TEST(CompareTime, DateFirstThenTimeAsUnsignedNumbers) {
       {{0, 0x8000}, {0, 0x7FFF}, 1},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(compare_time(&c.a, &c.b), c.expected) << c.a.date << "/" << c.a.time;
-    EXPECT_EQ(compare_time(&c.b, &c.a), -c.expected);
+    EXPECT_EQ(compare_time(c.a, c.b), c.expected) << c.a.date << "/" << c.a.time;
+    EXPECT_EQ(compare_time(c.b, c.a), -c.expected);
   }
 }
 
 TEST(CompareTime, TheSharedStamps) {
-  reset_times();
-  make_shared_times();
   FileTime real{1, 33};
   FileTime top{0xFFFF, 0xFFFF};
-  EXPECT_EQ(compare_time(&real, zero_time), 1);
-  EXPECT_EQ(compare_time(zero_time, zero_time), 0);
-  EXPECT_EQ(compare_time(max_time, &real), 1);
-  EXPECT_EQ(compare_time(max_time, &top), 0);
-  EXPECT_EQ(zero_time->time, 0);
-  EXPECT_EQ(max_time->date, 0xFFFF);
-  reset_times();
+  EXPECT_EQ(compare_time(real, timestamps::zero_time), 1);
+  EXPECT_EQ(compare_time(timestamps::zero_time, timestamps::zero_time), 0);
+  EXPECT_EQ(compare_time(timestamps::max_time, real), 1);
+  EXPECT_EQ(compare_time(timestamps::max_time, top), 0);
 }
 
 }  // namespace

@@ -1,14 +1,40 @@
-// Giving a node its time stamp: from the directory, from an ARC archive
-// member, or from a version in a KOVA library, in that order.
+// The time stamp of a name: from the directory, from an ARC archive member,
+// or from a version in a KOVA library, in that order.
 #pragma once
 
-struct Node;
+#include <optional>
+#include <string>
 
-// Tries the three sources for the node's name; on success gives the node a
-// stamp of its own and returns 0, else returns -1.
-int lookup_time(Node* node);
+#include "dos/file_system.h"
+#include "make/timestamps/arc_time.h"
+#include "make/timestamps/file_time.h"
+#include "make/versionlib/library_date.h"
 
-// Makes sure the node has a stamp: resolved once, with the library lookup's
-// message (or, with -d, "Can't get date" for a missing file that is not a
-// target) when none is found, and then the shared zero stamp.
-void node_time(Node* node);
+namespace timestamps {
+
+// What a lookup found.
+struct Lookup {
+  std::optional<FileTime> time;  // the stamp, when a source answered
+  const char* message;           // why the name's library version has no stamp; "" when there is no such reason
+};
+
+// The time lookups of one run.
+class TimeLookup {
+ public:
+  // Looks names up through `fs`; the library lookups trace when `trace`.
+  TimeLookup(dos::FileSystem& fs, bool trace) : fs_(fs), arcs_(fs), libraries_(fs, trace) {}
+
+  // Tries the three sources for `name` (upper case; cut and made whole again
+  // on the way).  The directory's answer may be known already (fetched
+  // ahead, see dos::FileSystem::find_all): `directory` then holds it, and
+  // the directory is not asked again.  A name that is no library reference
+  // has no message; the archive lookup prints its own.
+  Lookup lookup_time(char* name, const std::optional<std::optional<dos::DosStamp>>& directory = std::nullopt);
+
+ private:
+  dos::FileSystem& fs_;
+  ArcLookup arcs_;
+  versionlib::LibraryLookup libraries_;
+};
+
+}  // namespace timestamps

@@ -1,20 +1,16 @@
 #include "make/versionlib/file_list.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
+#include "dos/file_system.h"
 #include "dos/files.h"
-#include "make/engine/run_settings.h"
-#include "make/engine/upcase.h"
 #include "make/versionlib/lib_strings.h"
-#include "make/versionlib/library_date.h"
 #include "make/versionlib/qikcio.h"
+#include "text/ascii.h"
 
-std::int16_t list_depth = 0;
-std::int16_t best_score = -1;
-char missing_list[LIST_NAME_SIZE];
-char list_line[LIST_LINE_SIZE];
-
+namespace versionlib {
 namespace {
 
 constexpr char CR = '\r';
@@ -31,22 +27,6 @@ constexpr int kTakenMax = 81;
 constexpr int kBaseSize = 9;
 constexpr int kExtSize = 4;
 
-// Counts the messages this module has put into lib_message.
-long messages_written = 0;
-
-// Formats before, "text" and after into lib_message, replacing what it held.
-// A quoted list line can be longer than the message buffer holds: then the
-// line is cut and ends in "...", so that the fixed text around it stays whole.
-void quote_into_message(const char* before, const char* text, const char* after) {
-  ++messages_written;
-  int room = static_cast<int>(sizeof lib_message) - 1 - static_cast<int>(std::strlen(before) + std::strlen(after));
-  int length = static_cast<int>(std::strlen(text));
-  if (length <= room)
-    std::snprintf(lib_message, sizeof lib_message, "%s%s%s", before, text, after);
-  else
-    std::snprintf(lib_message, sizeof lib_message, "%s%.*s...%s", before, room - 3, text, after);
-}
-
 // True when the CR that ended a read is followed in the file by a LF: looks
 // at the one byte after the bytes read.
 bool next_byte_is_lf(int handle) {
@@ -54,11 +34,27 @@ bool next_byte_is_lf(int handle) {
   return dos::read(handle, &next, 1) == 1 && next == LF;
 }
 
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+}  // namespace
+
+// A quoted list line can be longer than the message buffer holds: then the
+// line is cut and ends in "...", so that the fixed text around it stays whole.
+void FileLists::quote_into_message(const char* before, const char* text, const char* after) {
+  ++messages_written_;
+  int room = LIB_MESSAGE_SIZE - 1 - static_cast<int>(std::strlen(before) + std::strlen(after));
+  int length = static_cast<int>(std::strlen(text));
+  if (length <= room)
+    std::snprintf(message_, LIB_MESSAGE_SIZE, "%s%s%s", before, text, after);
+  else
+    std::snprintf(message_, LIB_MESSAGE_SIZE, "%s%.*s...%s", before, room - 3, text, after);
+}
+
 // Matching of one list line against the library's base name and extension:
 // the line must name the library's base name; its score is the number of
 // extension positions that agree (a missing character counts as NUL).  A
 // line that scores at least best_score gives the taken text.
-void match_line(char* line, const char* base, const char* ext, char* taken) {
+void FileLists::match_line(char* line, const char* base, const char* ext, char* taken) {
   if (!begins_with(base, line)) return;
   int blank = char_pos(' ', line);
   if (blank < 1) return;
@@ -94,7 +90,7 @@ void match_line(char* line, const char* base, const char* ext, char* taken) {
 // a nested determination that starts from a state met before takes the
 // outcome recorded then instead of reading the lists again.  The table is
 // fixed; when it is full, determinations are simply carried out.
-struct NestedOutcome {
+struct FileLists::NestedOutcome {
   // The state it started from.
   char spec[LIST_LINE_SIZE];
   std::int16_t depth;
@@ -105,15 +101,16 @@ struct NestedOutcome {
   std::int16_t best_out;
   char missing_out[LIST_NAME_SIZE];
   bool wrote_message;
-  char message[sizeof lib_message];
+  char message[LIB_MESSAGE_SIZE];
 };
-constexpr int kNestedOutcomes = 64;
-NestedOutcome nested_outcomes[kNestedOutcomes];
-int nested_count = 0;
 
-NestedOutcome* recorded_outcome(const char* spec) {
-  for (int i = 0; i < nested_count; ++i) {
-    NestedOutcome& o = nested_outcomes[i];
+FileLists::FileLists(dos::FileSystem& fs, bool trace, char* message) : fs_(fs), trace_(trace), message_(message) {}
+
+FileLists::~FileLists() = default;
+
+const FileLists::NestedOutcome* FileLists::recorded_outcome(const char* spec) const {
+  for (int i = 0; i < nested_count_; ++i) {
+    const NestedOutcome& o = nested_outcomes_[i];
     if (o.depth == list_depth && o.best_in == best_score && std::strcmp(o.spec, spec) == 0 &&
         std::strcmp(o.missing_in, missing_list) == 0)
       return &o;
@@ -123,22 +120,22 @@ NestedOutcome* recorded_outcome(const char* spec) {
 
 // A nested determination for `spec` (at the already raised list_depth),
 // carried out or taken from the table.
-void nested_determination(char* spec, const char* library_path, VerNum* result) {
-  if (settings.debug) {
+void FileLists::nested_determination(char* spec, const char* library_path, VerNum* result) {
+  if (trace_) {
     determine_ver_num(spec, library_path, result);
     return;
   }
   // The branch spec in the form the determination will give it.
   char key[LIST_LINE_SIZE];
   bounded_copy(key, spec, LIST_LINE_SIZE - 1);
-  upcase(key);
+  text::upcase(key);
   squeeze_blanks(key);
   if (const NestedOutcome* o = recorded_outcome(key)) {
     std::strcpy(spec, key);
     *result = o->result;
     best_score = o->best_out;
     std::strcpy(missing_list, o->missing_out);
-    if (o->wrote_message) std::strcpy(lib_message, o->message);
+    if (o->wrote_message) std::strcpy(message_, o->message);
     return;
   }
   NestedOutcome o;
@@ -146,47 +143,44 @@ void nested_determination(char* spec, const char* library_path, VerNum* result) 
   o.depth = list_depth;
   o.best_in = best_score;
   std::strcpy(o.missing_in, missing_list);
-  long messages_before = messages_written;
+  long messages_before = messages_written_;
   determine_ver_num(spec, library_path, result);
-  if (nested_count == kNestedOutcomes) return;
+  if (nested_count_ == kNestedOutcomes) return;
+  if (!nested_outcomes_) nested_outcomes_ = std::make_unique<NestedOutcome[]>(kNestedOutcomes);
   o.result = *result;
   o.best_out = best_score;
   std::strcpy(o.missing_out, missing_list);
-  o.wrote_message = messages_written != messages_before;
-  std::strcpy(o.message, lib_message);
-  nested_outcomes[nested_count++] = o;
+  o.wrote_message = messages_written_ != messages_before;
+  std::strcpy(o.message, message_);
+  nested_outcomes_[nested_count_++] = o;
 }
 
-bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-int result_code(const VerNum& result) {
+int FileLists::result_code(const VerNum& result) const {
   if (result.comp[0] >= 1) return 0;
-  return missing_list[0] ? -5 : -6;
+  return missing_list[0] ? VER_LIST_MISSING : VER_NOT_IN_LIST;
 }
 
-}  // namespace
-
-int determine_ver_num(char* spec, const char* library_path, VerNum* result) {
-  upcase(spec);
+int FileLists::determine_ver_num(char* spec, const char* library_path, VerNum* result) {
+  text::upcase(spec);
   squeeze_blanks(spec);
   if (list_depth == 0) {
     missing_list[0] = '\0';
-    nested_count = 0;  // a new lookup
+    nested_count_ = 0;  // a new lookup
   }
-  if (settings.debug) std::printf("[%d]determine_ver_num(\"%s\", \"%s\", )\n", list_depth, spec, library_path);
+  if (trace_) std::printf("[%d]determine_ver_num(\"%s\", \"%s\", )\n", list_depth, spec, library_path);
 
   if (!begins_with("@", spec)) {
     ver_parse(spec, result);
-    if (settings.debug) std::printf("[%d]determine_ver_num returns (1)\n", list_depth);
-    return result->comp[0] >= 1 ? 0 : -7;
+    if (trace_) std::printf("[%d]determine_ver_num returns (1)\n", list_depth);
+    return result->comp[0] >= 1 ? 0 : VER_ILLEGAL_TEXT;
   }
 
   ver_clear(result);
   if (list_depth > kDeepestList) {
     quote_into_message("File lists cannot be nested > 3 deep: \"", spec, "\"");
     result->comp[0] = VER_ILLEGAL;
-    if (settings.debug) std::printf("[%d]determine_ver_num returns error (2)\n", list_depth);
-    return -6;
+    if (trace_) std::printf("[%d]determine_ver_num returns error (2)\n", list_depth);
+    return VER_NOT_IN_LIST;
   }
   if (list_depth == 0) best_score = -1;
 
@@ -204,11 +198,11 @@ int determine_ver_num(char* spec, const char* library_path, VerNum* result) {
   char base[kBaseSize], ext[kExtSize];
   ParseName(library_path, base, ext);
   pad_ext(ext);
-  if (settings.debug) std::printf("File list = \"%s\"\n", list.name);
+  if (trace_) std::printf("File list = \"%s\"\n", list.name);
 
   for (;;) {
     int length = next_list_line(&list, list_line);
-    if (settings.debug) std::printf("len=%d, line =\"%s\"\n", length, length < 0 ? "**EOF**" : list_line);
+    if (trace_) std::printf("len=%d, line =\"%s\"\n", length, length < 0 ? "**EOF**" : list_line);
     if (length < 0) break;
     if (begins_with("@", list_line) && !begins_with("@", base)) {
       ++list_depth;
@@ -233,11 +227,11 @@ int determine_ver_num(char* spec, const char* library_path, VerNum* result) {
     best_score = score;
   }
   int code = result_code(*result);
-  if (settings.debug) std::printf("[%d]determine_ver_num returns (3)\n", list_depth);
+  if (trace_) std::printf("[%d]determine_ver_num returns (3)\n", list_depth);
   return code;
 }
 
-int next_list_line(FileList* list, char* line) {
+int FileLists::next_list_line(FileList* list, char* line) {
   if (list->kind == 0) {
     if (list->handle >= 0) dos::close(list->handle);
     list->handle = -1;
@@ -249,7 +243,7 @@ int next_list_line(FileList* list, char* line) {
     length = scanline(list, line);
     if (list->kind == 0) list->kind = static_cast<std::int16_t>(list_kind(line));
     if (length > 0) {
-      upcase(line);
+      text::upcase(line);
       squeeze_blanks(line);
       // A line of blanks is empty, and empty lines are ignored: it is no
       // bad snapshot line.
@@ -267,11 +261,11 @@ int next_list_line(FileList* list, char* line) {
   return length;
 }
 
-int scanline(FileList* list, char* line) {
+int FileLists::scanline(FileList* list, char* line) {
   line[0] = '\0';
   int length = 0;
   if (!list->ended && list->handle < 0) {
-    list->handle = dos::open_read(without_drive(list->name));
+    list->handle = fs_.open_regular(without_drive(list->name));
     if (list->handle < 0) {
       list->ended = 1;
       if (!missing_list[0]) bounded_copy(missing_list, list->name, LIST_NAME_SIZE - 1);
@@ -321,7 +315,7 @@ int list_kind(const char* line) {
   return 1;
 }
 
-void snapshot_line(char* line) {
+void FileLists::snapshot_line(char* line) {
   int b = char_pos(' ', line);
   if (b >= 4 && std::strncmp(line + b - 4, "KOVA P ", 7) == 0) {
     // The line is squeezed, so a word follows the blank after "P": the blank
@@ -339,12 +333,12 @@ void snapshot_line(char* line) {
   line[0] = '\0';
 }
 
-void ParseName(const char* name, char* base, char* ext) {
+void FileLists::ParseName(const char* name, char* base, char* ext) {
   // The whole name is looked at (a list line is never longer than the copy):
   // a cut name could take its base name and extension from a directory.
   char copy[LIST_LINE_SIZE];
   bounded_copy(copy, name, LIST_LINE_SIZE - 1);
-  upcase(copy);
+  text::upcase(copy);
   int dot = last_char_pos('.', copy);
   int sep = last_sep(copy);
   if (dot > 0 && dot > sep) {
@@ -354,7 +348,7 @@ void ParseName(const char* name, char* base, char* ext) {
     ext[0] = '\0';
   }
   bounded_copy(base, copy + (sep + 1), kBaseSize - 1);
-  if (settings.debug) std::printf("ParseName(\"%s\", name=\"%s\", ext=\"%s\"\n", name, base, ext);
+  if (trace_) std::printf("ParseName(\"%s\", name=\"%s\", ext=\"%s\"\n", name, base, ext);
 }
 
 void squeeze_blanks(char* text) {
@@ -376,9 +370,9 @@ int begins_with(const char* prefix, const char* text) {
 }
 
 int last_sep(const char* path) {
-  int colon = last_char_pos(':', path);
-  int backslash = last_char_pos('\\', path);
-  return colon > backslash ? colon : backslash;
+  int last = -1;
+  for (char c : {':', '\\', '/'}) last = std::max(last, last_char_pos(c, path));
+  return last;
 }
 
 void pad_ext(char* ext) {
@@ -388,3 +382,5 @@ void pad_ext(char* ext) {
 const char* without_drive(const char* name) {
   return is_letter(name[0]) && name[1] == ':' ? name + 2 : name;
 }
+
+}  // namespace versionlib

@@ -8,12 +8,20 @@
 //
 // Nothing is allocated: one line buffer serves every nesting level, and each
 // open list keeps its own handle and offset.  Traces go to standard output
-// with -d; failure messages go into lib_message.
+// when asked for (dosmake's -d); failure messages go into the library
+// lookup's message buffer.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "make/versionlib/version_number.h"
+
+namespace dos {
+class FileSystem;
+}
+
+namespace versionlib {
 
 // Room for a list line (255 characters and a NUL) and for a name (80 and a NUL).
 constexpr int LIST_LINE_SIZE = 256;
@@ -28,40 +36,79 @@ struct FileList {
   char name[LIST_NAME_SIZE];   // the list's file name as written after "@"; empty when that was too long
 };
 
-extern std::int16_t list_depth;           // nesting depth of the running determine_ver_num, 0 between lookups
-extern std::int16_t best_score;           // the best extension score seen (see determine_ver_num)
-extern char missing_list[LIST_NAME_SIZE]; // the first file list that failed to open
-extern char list_line[LIST_LINE_SIZE];    // the line just read, shared by every nesting level
+// Results of determine_ver_num below 0 (kovadate passes them on).
+constexpr int VER_LIST_MISSING = -5;    // as VER_NOT_IN_LIST, when a list on the way could not be opened
+constexpr int VER_NOT_IN_LIST = -6;     // no file list gave a legal version, or lists nest too deep
+constexpr int VER_ILLEGAL_TEXT = -7;    // the branch spec is no legal version text
 
-// Turns the branch spec `spec` (upper-cased and blank-squeezed in place) into
-// the version `result` for the library `library_path`.  0 when `result`
-// holds a legal version; -7 for an illegal version text; -6 when a file list
-// gave no legal version (or the lists nest more than four deep); -5 as -6,
-// when some list on the way could not be opened (its name in missing_list).
-int determine_ver_num(char* spec, const char* library_path, VerNum* result);
+// Room for the message of a failed library lookup: 255 characters and a NUL.
+constexpr int LIB_MESSAGE_SIZE = 256;
 
-// The next meaningful line of `list` in `line` (room for LIST_LINE_SIZE):
-// upper-cased, blank-squeezed, comments dropped, a snapshot's command line
-// reduced to its file and version.  Its length (1 or more), or -1 at the end.
-int next_list_line(FileList* list, char* line);
+// The file lists of one library lookup at a time, and what a lookup
+// through them leaves behind.
+class FileLists {
+ public:
+  // Opens lists through `fs`; traces when `trace`; failure messages go into
+  // `message` (room for LIB_MESSAGE_SIZE), the library lookup's buffer.
+  FileLists(dos::FileSystem& fs, bool trace, char* message);
+  ~FileLists();
+  FileLists(const FileLists&) = delete;
+  FileLists& operator=(const FileLists&) = delete;
 
-// The next raw line of `list` in `line` (room for LIST_LINE_SIZE), read with
-// one seek and one read of at most 255 bytes.  Its length (0 or more), or -1
-// when the list has ended or cannot be read.
-int scanline(FileList* list, char* line);
+  std::int16_t list_depth = 0;          // nesting depth of the running determine_ver_num, 0 between lookups
+  std::int16_t best_score = -1;         // the best extension score seen (see determine_ver_num)
+  char missing_list[LIST_NAME_SIZE] = {};  // the first file list that failed to open
+  char list_line[LIST_LINE_SIZE] = {};  // the line just read, shared by every nesting level
+
+  // Turns the branch spec `spec` (upper-cased and blank-squeezed in place) into
+  // the version `result` for the library `library_path`.  0 when `result`
+  // holds a legal version; VER_ILLEGAL_TEXT, VER_NOT_IN_LIST (also when the
+  // lists nest more than four deep) or VER_LIST_MISSING (the list's name in
+  // missing_list) otherwise.
+  int determine_ver_num(char* spec, const char* library_path, VerNum* result);
+
+  // The next meaningful line of `list` in `line` (room for LIST_LINE_SIZE):
+  // upper-cased, blank-squeezed, comments dropped, a snapshot's command line
+  // reduced to its file and version.  Its length (1 or more), or -1 at the end.
+  int next_list_line(FileList* list, char* line);
+
+  // The next raw line of `list` in `line` (room for LIST_LINE_SIZE), read with
+  // one seek and one read of at most 255 bytes.  Its length (0 or more), or -1
+  // when the list has ended or cannot be read (a list that is no regular file
+  // cannot be read).
+  int scanline(FileList* list, char* line);
+
+  // Reduces a processed snapshot line "...KOVA P word R rest" to its rest.  A
+  // line of another form is reported in the message buffer and emptied.
+  void snapshot_line(char* line);
+
+  // Splits a file name (drive, directory, base name, extension) into its base
+  // name (at most 8 characters; `base` has room for 9) and its extension (at
+  // most 3; `ext` has room for 4), both upper-cased.  Traced.
+  void ParseName(const char* name, char* base, char* ext);
+
+ private:
+  struct NestedOutcome;
+  // Formats before, "text" and after into the message buffer.
+  void quote_into_message(const char* before, const char* text, const char* after);
+  void match_line(char* line, const char* base, const char* ext, char* taken);
+  const NestedOutcome* recorded_outcome(const char* spec) const;
+  void nested_determination(char* spec, const char* library_path, VerNum* result);
+  int result_code(const VerNum& result) const;
+
+  dos::FileSystem& fs_;
+  bool trace_;
+  char* message_;
+  long messages_written_ = 0;  // messages this object has put into the buffer
+  // Outcomes of nested determinations within the running lookup.
+  static constexpr int kNestedOutcomes = 64;
+  std::unique_ptr<NestedOutcome[]> nested_outcomes_;
+  int nested_count_ = 0;
+};
 
 // 2 when the first raw line of a list marks a snapshot ("REM " and a letter,
 // or "KOVA P "), else 1.
 int list_kind(const char* line);
-
-// Reduces a processed snapshot line "...KOVA P word R rest" to its rest.  A
-// line of another form is reported in lib_message and emptied.
-void snapshot_line(char* line);
-
-// Splits a file name (drive, directory, base name, extension) into its base
-// name (at most 8 characters; `base` has room for 9) and its extension (at
-// most 3; `ext` has room for 4), both upper-cased.
-void ParseName(const char* name, char* base, char* ext);
 
 // Tabs become blanks, runs of blanks become one, leading and trailing blanks go.
 void squeeze_blanks(char* text);
@@ -69,7 +116,7 @@ void squeeze_blanks(char* text);
 // 1 when `text` begins with `prefix` (always for an empty prefix), else 0.
 int begins_with(const char* prefix, const char* text);
 
-// The position of the last ":" or "\" in `path`, or -1.
+// The position of the last ":", "\" or "/" in `path`, or -1.
 int last_sep(const char* path);
 
 // Fills the extension buffer with NULs from the end of its text through its
@@ -79,3 +126,5 @@ void pad_ext(char* ext);
 // The name of a file as this system opens it: a drive prefix such as "C:" is
 // passed over, since there is one file system.
 const char* without_drive(const char* name);
+
+}  // namespace versionlib

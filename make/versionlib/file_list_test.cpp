@@ -8,13 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "dos/file_system.h"
 #include "dos/files.h"
-#include "make/engine/run_settings.h"
-#include "make/versionlib/capture_stdout.h"
+#include "tests/support/capture_stdout.h"
 #include "make/versionlib/library_date.h"
 #include "tests/support/test_support.h"
 
 namespace {
+
+using namespace versionlib;
 
 using testing_support::ChangeDir;
 using testing_support::TempDir;
@@ -57,12 +59,13 @@ TEST(BeginsWith, ComparesThePrefixOnly) {
   EXPECT_EQ(begins_with("REM", "rem"), 0);
 }
 
-TEST(LastSep, TheLastColonOrBackslash) {
+TEST(LastSep, TheLastColonBackslashOrSlash) {
   EXPECT_EQ(last_sep("FOO.C"), -1);
   EXPECT_EQ(last_sep("C:FOO.C"), 1);
   EXPECT_EQ(last_sep("C:\\SRC\\FOO.C"), 6);
   EXPECT_EQ(last_sep("A\\B:C"), 3);
-  EXPECT_EQ(last_sep("A/B"), -1);  // only DOS's own separator counts
+  EXPECT_EQ(last_sep("A/B"), 1);  // '/' separates directories as '\\' does
+  EXPECT_EQ(last_sep("SRC/LIB\\X/FOO.C"), 9);
 }
 
 TEST(PadExt, NulsThroughTheFourthByte) {
@@ -74,7 +77,16 @@ TEST(PadExt, NulsThroughTheFourthByte) {
   EXPECT_EQ(std::string(full, 4), std::string("BAK\0", 4));
 }
 
+// File lists that read nothing, for the tests of how names are split.
+struct Splitter {
+  dos::FileSystem fs;
+  char message[LIB_MESSAGE_SIZE] = "";
+  FileLists lists{fs, false, message};
+  void ParseName(const char* name, char* base, char* ext) { lists.ParseName(name, base, ext); }
+};
+
 TEST(ParseName, BaseNameAndExtension) {
+  Splitter splitter;
   struct Case { const char* name; const char* base; const char* ext; };
   const Case cases[] = {
       {"foo.c", "FOO", "C"},
@@ -92,18 +104,19 @@ TEST(ParseName, BaseNameAndExtension) {
   };
   for (const Case& t : cases) {
     char base[9], ext[4];
-    ParseName(t.name, base, ext);
+    splitter.ParseName(t.name, base, ext);
     EXPECT_STREQ(base, t.base) << t.name;
     EXPECT_STREQ(ext, t.ext) << t.name;
   }
 }
 
 TEST(ParseName, LooksAtTheWholeOfALongName) {
+  Splitter splitter;
   // The directory's dot lies within the first 80 characters, the file's
   // base name and extension after them.
   std::string name = "FOO.C" + std::string(90, 'X') + "\\BAR.H";
   char base[9], ext[4];
-  ParseName(name.c_str(), base, ext);
+  splitter.ParseName(name.c_str(), base, ext);
   EXPECT_STREQ(base, "BAR");
   EXPECT_STREQ(ext, "H");
 }
@@ -117,20 +130,25 @@ TEST(ListKind, FromTheFirstLineAsStored) {
   }
 }
 
+// The file lists of one lookup at a time, in a directory of their own.
 class ListFiles : public testing::Test {
  protected:
-  void SetUp() override {
-    list_depth = 0;
-    lib_message[0] = '\0';
-    missing_list[0] = '\0';
-    settings.debug = false;
-  }
-  void TearDown() override { settings.debug = false; }
-
   void file(const std::string& name, const std::string& bytes) { write_file(dir_ / name, bytes); }
+  // Traces from now on, or not.
+  void trace(bool on) { lists = std::make_unique<FileLists>(fs, on, lib_message); }
+
+  void snapshot_line(char* line) { lists->snapshot_line(line); }
+  int scanline(FileList* list, char* line) { return lists->scanline(list, line); }
+  int next_list_line(FileList* list, char* line) { return lists->next_list_line(list, line); }
+  std::vector<std::string> raw_lines(const char* name);
+  std::vector<std::string> meaningful_lines(const char* name, int* kind);
+  struct Outcome determine(const std::string& spec, const char* library);
 
   TempDir dir_;
   ChangeDir cd_{dir_.path()};
+  dos::FileSystem fs;
+  char lib_message[LIB_MESSAGE_SIZE] = "";
+  std::unique_ptr<FileLists> lists = std::make_unique<FileLists>(fs, false, lib_message);
 };
 
 TEST_F(ListFiles, SnapshotLinesStandForTheirRest) {
@@ -169,7 +187,7 @@ TEST_F(ListFiles, AnOverlongBadLineIsCutToFitTheMessage) {
 }
 
 // Every raw line of the list `name`, and what follows the last one.
-std::vector<std::string> raw_lines(const char* name) {
+std::vector<std::string> ListFiles::raw_lines(const char* name) {
   FileList list{};
   list.handle = -1;
   std::strcpy(list.name, name);
@@ -209,7 +227,7 @@ TEST_F(ListFiles, ScanlineReadsRawLines) {
     file("list.lst", t.bytes);
     EXPECT_EQ(raw_lines("LIST.LST"), t.lines) << t.what;
   }
-  EXPECT_EQ(missing_list, std::string());
+  EXPECT_EQ(lists->missing_list, std::string());
 }
 
 TEST_F(ListFiles, TheLfAfterACrThatEndsAReadIsConsumedToo) {
@@ -230,13 +248,13 @@ TEST_F(ListFiles, TheLfAfterACrThatEndsAReadIsConsumedToo) {
 
 TEST_F(ListFiles, AListThatCannotBeOpenedIsEmptyAndNamedOnce) {
   EXPECT_EQ(raw_lines("NONE.LST"), Lines{});
-  EXPECT_STREQ(missing_list, "NONE.LST");
+  EXPECT_STREQ(lists->missing_list, "NONE.LST");
   EXPECT_EQ(raw_lines("OTHER.LST"), Lines{});
-  EXPECT_STREQ(missing_list, "NONE.LST");  // the first stays
+  EXPECT_STREQ(lists->missing_list, "NONE.LST");  // the first stays
   mkdir((dir_ / "sub").c_str(), 0755);
-  missing_list[0] = '\0';
+  lists->missing_list[0] = '\0';
   EXPECT_EQ(raw_lines("SUB"), Lines{});  // a directory is no list
-  EXPECT_STREQ(missing_list, "SUB");
+  EXPECT_STREQ(lists->missing_list, "SUB");
 }
 
 TEST_F(ListFiles, ListNamesAreDosNames) {
@@ -246,7 +264,7 @@ TEST_F(ListFiles, ListNamesAreDosNames) {
 }
 
 // Every line next_list_line gives for the list `name`.
-std::vector<std::string> meaningful_lines(const char* name, int* kind) {
+std::vector<std::string> ListFiles::meaningful_lines(const char* name, int* kind) {
   FileList list{};
   list.handle = -1;
   std::strcpy(list.name, name);
@@ -307,15 +325,15 @@ std::ostream& operator<<(std::ostream& out, const Outcome& o) {
 
 // determine_ver_num of `spec` for the library `library`; the process must
 // have as many files open afterwards as before, and list_depth be back at 0.
-Outcome determine(const std::string& spec, const char* library) {
+Outcome ListFiles::determine(const std::string& spec, const char* library) {
   char text[LIST_LINE_SIZE];
   std::strcpy(text, spec.c_str());
   VerNum result;
   int files = open_files();
-  int code = determine_ver_num(text, library, &result);
+  int code = lists->determine_ver_num(text, library, &result);
   EXPECT_EQ(open_files(), files) << spec;
-  EXPECT_EQ(list_depth, 0) << spec;
-  return {code, format(result), text, missing_list, lib_message};
+  EXPECT_EQ(lists->list_depth, 0) << spec;
+  return {code, format(result), text, lists->missing_list, lib_message};
 }
 
 // `n` components ".0", which change no version.
@@ -449,7 +467,7 @@ TEST_F(ListFiles, CyclesThroughManyListsEndAtTheDepthLimit) {
 TEST_F(ListFiles, TracesWithDebug) {
   file("rel.lst", "! release\r\nFOO.H 2\r\n@SUB\r\n");
   file("sub", "FOO.C 4\r\n");
-  settings.debug = true;
+  trace(true);
   Outcome o;
   std::string out = stdout_of([&] { o = determine("@rel.lst", "FOO.C"); });
   EXPECT_EQ(out,
@@ -477,7 +495,7 @@ TEST_F(ListFiles, TracesWithDebug) {
 
 TEST_F(ListFiles, TheNestingRefusalTrace) {
   file("self", "@SELF\r\n");
-  settings.debug = true;
+  trace(true);
   std::string out = stdout_of([&] { determine("@SELF", "FOO.C"); });
   EXPECT_NE(out.find("len=5, line =\"@SELF\"\n[4]determine_ver_num(\"@SELF\", \"FOO.C\", )\n"
                      "[4]determine_ver_num returns error (2)\nlen=-1, line =\"**EOF**\"\n[3]determine_ver_num returns (3)\n"),

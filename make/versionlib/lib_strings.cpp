@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+namespace versionlib {
 namespace {
 
 // How much of a line get_field looks at, and how much of a field it gives.
@@ -46,3 +47,5 @@ char* get_field(char separator, char stop, const char* line, int n, char* out) {
   if (end >= 0) rest[end] = '\0';
   return bounded_copy(out, rest, kFieldMax);
 }
+
+}  // namespace versionlib

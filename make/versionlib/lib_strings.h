@@ -2,6 +2,8 @@
 // text it keeps sits in a fixed buffer, filled with bounded_copy.
 #pragma once
 
+namespace versionlib {
+
 // The position (from 0) of the first `c` in the NUL-terminated `text`, or -1.
 // The terminating NUL is never found.
 int char_pos(char c, const char* text);
@@ -20,3 +22,5 @@ char* bounded_copy(char* target, const char* source, int n);
 // before the first `stop`.  A missing field is empty.  At most 40 characters
 // of the field go to `out` (room for 41).  Returns `out`.
 char* get_field(char separator, char stop, const char* line, int n, char* out);
+
+}  // namespace versionlib

@@ -7,6 +7,8 @@
 
 namespace {
 
+using namespace versionlib;
+
 TEST(CharPos, GivesTheFirstOccurrenceOrMinusOne) {
   struct Case { char c; const char* text; int first; int last; };
   for (Case t : {Case{'.', "3.2.1", 1, 3}, Case{'[', "FOO.C[2.*]", 5, 5}, Case{'x', "abc", -1, -1},

@@ -4,19 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "make/engine/run_settings.h"
-#include "make/engine/text_scan.h"
-#include "make/engine/upcase.h"
-#include "make/timestamps/dir_time.h"
-#include "make/versionlib/file_list.h"
+#include "dos/dos_time.h"
+#include "dos/file_system.h"
 #include "make/versionlib/lib_strings.h"
+#include "text/ascii.h"
+#include "text/decimal.h"
 
-char lib_message[256];
-char lib_path[LIB_TEXT_SIZE];
-char lib_version_text[LIB_TEXT_SIZE];
-char lib_found_text[LIB_TEXT_SIZE];
-std::int16_t lib_first_record = 1;
-
+namespace versionlib {
 namespace {
 
 // The longest node name looked up: it must fit lib_path whole.
@@ -29,29 +23,9 @@ constexpr long kNumberLimit = 1000000;
 const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-// Formats a message into lib_message, replacing what it held, never past
-// its end.
-[[gnu::format(printf, 1, 2)]] void set_message(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(lib_message, sizeof lib_message, format, args);
-  va_end(args);
-}
-
-// A decimal number as the standard conversion reads it: leading white
-// space, one sign, digits up to the first non-digit, 0 without digits.  The
-// value is held at kNumberLimit (or its negative), so that a long run of
-// digits never wraps round into a plausible value.
-long decimal_value(const char* text) {
-  text = skip_space(text);
-  bool negative = false;
-  if (*text == '+' || *text == '-') negative = *text++ == '-';
-  long value = 0;
-  for (; *text >= '0' && *text <= '9'; ++text)
-    if (value < kNumberLimit) value = value * 10 + (*text - '0');
-  if (value > kNumberLimit) value = kNumberLimit;
-  return negative ? -value : value;
-}
+// A decimal number as the standard conversion reads it (0 without digits),
+// held at kNumberLimit or its negative.
+long decimal_value(const char* text) { return text::held_at(text::scan_decimal(text), kNumberLimit); }
 
 // The count of an I, J or K record, as a 16-bit number: one too large for
 // that is held at its largest value either way.
@@ -62,27 +36,41 @@ int block_count(const char* text) {
   return static_cast<int>(n);
 }
 
-// Skips the `count` records of an I (lines), J (counted records) or K
-// (delimited chunks) block, whatever the encoding of the library.  A
-// negative count skips to the end of the file.
-void skip_block(unsigned char kind, int count) {
-  PStr skipped;
-  for (int i = 0; count < 0 || i < count; ++i) {
-    if (kind == 'I')
-      InpReadLine(&skipped);
-    else if (kind == 'J')
-      InpReadCounted(&skipped);
-    else
-      InpReadDelimited(&skipped);
-    if (InpEOF) return;  // every further read would deliver nothing
-  }
-}
-
 // Ends the record with a NUL after its last byte.
 void terminate(PStr* rec) { rec->s[rec->s[0] + 1] = '\0'; }
 
+}  // namespace
+
+LibraryLookup::LibraryLookup(dos::FileSystem& fs, bool trace)
+    : reader(fs, record_settings), lists(fs, trace, lib_message), fs_(fs), trace_(trace) {}
+
+// Formats a message into lib_message, replacing what it held, never past
+// its end.
+void LibraryLookup::set_message(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(lib_message, sizeof lib_message, format, args);
+  va_end(args);
+}
+
+// Skips the `count` records of an I (lines), J (counted records) or K
+// (delimited chunks) block, whatever the encoding of the library.  A
+// negative count skips to the end of the file.
+void LibraryLookup::skip_block(unsigned char kind, int count) {
+  PStr skipped;
+  for (int i = 0; count < 0 || i < count; ++i) {
+    if (kind == 'I')
+      reader.InpReadLine(&skipped);
+    else if (kind == 'J')
+      reader.InpReadCounted(&skipped);
+    else
+      reader.InpReadDelimited(&skipped);
+    if (reader.InpEOF) return;  // every further read would deliver nothing
+  }
+}
+
 // The state of one walk over the version headers.
-struct Walk {
+struct LibraryLookup::Walk {
   VerNum wanted;                     // the version the branch spec names
   VerNum candidate;                  // the number of the header just read
   VerNum last_trunk;                 // the number of the last single-number header
@@ -95,7 +83,7 @@ struct Walk {
 
 // Walks the headers of the open library; 0, or -4 with its message when the
 // records are inconsistent.
-int walk_versions(Walk* w, const char* library) {
+int LibraryLookup::walk_versions(Walk* w, const char* library) {
   PStr rec;
   for (;;) {
     if (!lib_next_version(&rec)) break;
@@ -111,24 +99,24 @@ int walk_versions(Walk* w, const char* library) {
       if (t == 2) return 0;
     } else if (t == 0) {
       set_message("KOVA library format error (2), file \"%s\"", library);
-      return -4;
+      return KOVA_BAD_LIBRARY;
     }
   }
   // The walk stopped before the end of the file, or the record reader ended
   // the input at a record it could not read: either way what follows is
   // unknown, and the last ancestor met must not decide.
-  if (!InpEOF || InpMalformed) {
+  if (!reader.InpEOF || reader.InpMalformed) {
     set_message("KOVA library format error (1), file \"%s\"", library);
-    return -4;
+    return KOVA_BAD_LIBRARY;
   }
   return 0;
 }
 
 // Steps of kovadate for a name of the library form whose last "[" is at
 // `open` and whose final "]" is at `close`.
-int find_version(const char* name, int open, int close, std::uint16_t* time, std::uint16_t* date) {
+int LibraryLookup::find_version(const char* name, int open, int close, std::uint16_t* time, std::uint16_t* date) {
   bounded_copy(lib_path, name, kNameMax);
-  upcase(lib_path);
+  text::upcase(lib_path);
   lib_path[open] = '\0';
   lib_path[close] = '\0';
   char* spec = lib_path + open + 1;
@@ -140,12 +128,11 @@ int find_version(const char* name, int open, int close, std::uint16_t* time, std
   ver_clear(&w.found);
   ver_clear(&w.previous);
 
-  std::uint16_t t, d;
-  if (dir_time(file, &t, &d) != 0) {
+  if (!fs_.find_first(file)) {
     set_message("KOVA library file not found: \"%s\"", lib_path);
-    return -3;
+    return KOVA_NO_LIBRARY;
   }
-  int result = determine_ver_num(spec, lib_path, &w.wanted);
+  int result = lists.determine_ver_num(spec, lib_path, &w.wanted);
   if (result < 0) {
     bounded_copy(lib_version_text, spec, LIB_TEXT_SIZE - 1);
     return result;
@@ -156,16 +143,16 @@ int find_version(const char* name, int open, int close, std::uint16_t* time, std
   w.header_date[0] = w.found_date[0] = w.previous_date[0] = '\0';
 
   if (!lib_open(file)) {
-    if (!InpOpen(file)) {
+    if (!reader.InpOpen(file)) {
       set_message("KOVA library file could not be opened: \"%s\"\n", lib_path);
-      return -3;
+      return KOVA_NO_LIBRARY;
     }
     set_message("File %s is not a KOVA library", lib_path);
-    InpClose();
-    return -4;
+    reader.InpClose();
+    return KOVA_BAD_LIBRARY;
   }
   result = walk_versions(&w, lib_path);
-  InpClose();
+  reader.InpClose();
   if (result != 0) return result;
 
   if (star_minus_one) {
@@ -177,26 +164,24 @@ int find_version(const char* name, int open, int close, std::uint16_t* time, std
   if (w.found.comp[0] == 0 || !ver_matches(w.wanted, w.found)) {
     set_message("Version %s not found in %s (last ancestor found is %s)",
                   lib_version_text, lib_path, lib_found_text);
-    return -2;
+    return KOVA_NO_VERSION;
   }
   if (!w.found_date[0]) {
     set_message("Version %s in %s has no date-stamp", lib_found_text, lib_path);
-    return -2;
+    return KOVA_NO_VERSION;
   }
   parse_date_stamp(w.found_date, time, date);
-  return 0;
+  return KOVA_FOUND;
 }
 
-}  // namespace
-
-int kovadate(const char* name, std::uint16_t* time, std::uint16_t* date) {
+int LibraryLookup::kovadate(const char* name, std::uint16_t* time, std::uint16_t* date) {
   lib_message[0] = '\0';
   lib_version_text[0] = '\0';
-  missing_list[0] = '\0';
+  lists.missing_list[0] = '\0';
   lib_found_text[0] = '\0';
   *time = 0;
   *date = 0;
-  int result = -1;
+  int result = KOVA_NOT_LIBRARY_NAME;
 
   // A name longer than lib_path holds is refused rather than cut: a cut name
   // would name another library or branch spec.
@@ -205,7 +190,7 @@ int kovadate(const char* name, std::uint16_t* time, std::uint16_t* date) {
   if (length >= 4 && length <= kNameMax && name[length - 1] == ']' && open >= 1)
     result = find_version(name, open, length - 1, time, date);
 
-  if (settings.debug) {
+  if (trace_) {
     char stamp[DATE_STAMP_SIZE];
     format_date_stamp(*time, *date, stamp);
     std::printf(" kovadate(%s) = %d, with date/time = %s\n", name, result, stamp);
@@ -214,35 +199,36 @@ int kovadate(const char* name, std::uint16_t* time, std::uint16_t* date) {
   return result;
 }
 
-int lib_open(const char* path) {
+int LibraryLookup::lib_open(const char* path) {
   lib_first_record = 1;
-  InpCounted = 1;  // the first refill neither cuts at a Ctrl-Z nor skips a LF
-  if (!InpOpen(path)) return 0;
-  InpFill();
-  if (InpBuf.size < 5 || InpBuf.data[0] != '.' || InpBuf.data[1] != 'V') {
-    InpClose();
+  record_settings.InpCounted = 1;  // the first refill neither cuts at a Ctrl-Z nor skips a LF
+  if (!reader.InpOpen(path)) return 0;
+  reader.InpFill();
+  InpBuffer& buffer = reader.InpBuf;
+  if (buffer.size < 5 || buffer.data[0] != '.' || buffer.data[1] != 'V') {
+    reader.InpClose();
     return 0;
   }
-  InpCounted = InpBuf.data[2] == 'c';
-  if (!InpCounted) cut_at_eof_mark(InpBuf.data, &InpBuf.size);
+  record_settings.InpCounted = buffer.data[2] == 'c';
+  if (!record_settings.InpCounted) cut_at_eof_mark(buffer.data, &buffer.size);
   return 1;
 }
 
-int lib_next_version(PStr* rec) {
+int LibraryLookup::lib_next_version(PStr* rec) {
   rec->s[0] = 0;
   rec->s[1] = '\0';
-  if (InpEOF) return 0;
+  if (reader.InpEOF) return 0;
   if (lib_first_record) {
-    InpReadLine(rec);
+    reader.InpReadLine(rec);
     terminate(rec);
     lib_first_record = 0;
     return rec->s[0] > 1 && rec->s[2] == 'V';
   }
   for (;;) {
-    if (InpCounted)
-      InpReadCounted(rec);
+    if (record_settings.InpCounted)
+      reader.InpReadCounted(rec);
     else
-      InpReadLine(rec);
+      reader.InpReadLine(rec);
     terminate(rec);
     if (rec->s[0] < 2) return 0;
     switch (rec->s[2]) {
@@ -253,7 +239,7 @@ int lib_next_version(PStr* rec) {
         return rec->s[2] == 'V';
       case 'B':
         pstr_delete(rec, 1, 2);
-        InpSetDelims(*rec);
+        reader.InpSetDelims(*rec);
         break;
       case 'I':
       case 'J':
@@ -263,7 +249,7 @@ int lib_next_version(PStr* rec) {
       default:
         break;
     }
-    if (InpEOF) return 0;
+    if (reader.InpEOF) return 0;
   }
 }
 
@@ -312,7 +298,7 @@ void parse_date_stamp(const char* text, std::uint16_t* time, std::uint16_t* date
     long year = decimal_value(year_text);
     if (year < 1900) year += 1900;
     if (year < 1980 || year > 2079) return;
-    date_word = static_cast<unsigned>(((year - 1980) << 9) + (month << 5) + day);
+    date_word = dos::pack_date(static_cast<int>(year), month, static_cast<int>(day));
     int comma = char_pos(',', year_text);
     time_part = comma >= 0 ? year_text + comma + 1 : year_text;
   }
@@ -326,12 +312,12 @@ void parse_date_stamp(const char* text, std::uint16_t* time, std::uint16_t* date
     const char* minute_text = time_part + colon + 1;
     long minute = decimal_value(minute_text);
     if (minute < 0 || minute > 59) return;
-    time_word = static_cast<unsigned>((hour << 11) + (minute << 5));
+    time_word = dos::pack_clock(static_cast<int>(hour), static_cast<int>(minute), 0);
     int second_colon = char_pos(':', minute_text);
     if (second_colon >= 0) {
       long second = decimal_value(minute_text + second_colon + 1);
       if (second < 0 || second > 59) return;
-      time_word += static_cast<unsigned>(second / 2);
+      time_word = dos::pack_clock(static_cast<int>(hour), static_cast<int>(minute), static_cast<int>(second));
     }
   }
   *time = static_cast<std::uint16_t>(time_word);
@@ -349,21 +335,21 @@ void format_date_stamp(std::uint16_t time, std::uint16_t date, char* out) {
   std::snprintf(out, DATE_STAMP_SIZE, "%d/%d/%d,%d:%02d:%02d", month, day, year, hour, minute, second);
 }
 
-void lib_error_text(int code, const char* name) {
+void LibraryLookup::lib_error_text(int code, const char* name) {
   if (code == 0 || lib_message[0]) return;
   switch (code) {
-    case -1:
+    case KOVA_NOT_LIBRARY_NAME:
       set_message("\"%s\" does not look like LIBNAME[BRANCHSPEC]", name);
       break;
-    case -5:
-      set_message("File list not found: \"%s\"", missing_list);
+    case VER_LIST_MISSING:
+      set_message("File list not found: \"%s\"", lists.missing_list);
       break;
-    case -6:
+    case VER_NOT_IN_LIST:
       // lib_version_text holds "@" and the list name here.
       set_message("Version number for %s not specified in %s", lib_path,
                     lib_version_text[0] ? lib_version_text + 1 : lib_version_text);
       break;
-    case -7:
+    case VER_ILLEGAL_TEXT:
       set_message("Illegal version number: \"%s\"", lib_version_text);
       break;
     default:
@@ -371,3 +357,5 @@ void lib_error_text(int code, const char* name) {
       break;
   }
 }
+
+}  // namespace versionlib

@@ -11,15 +11,23 @@
 // settings; I, J and K a count and then that many lines, counted
 // records or delimited chunks to skip; anything else a record without data.
 //
-// Nothing is allocated; the buffers below are shared with the caller and
-// with file_list.  Failures leave one message in lib_message; with -d every
-// lookup prints a trace line on standard output.
+// Nothing is allocated during a lookup; the buffers below are shared with
+// the caller and with the file lists.  Failures leave one message in
+// lib_message; when traced (dosmake's -d), every lookup prints a trace line
+// on standard output.
 #pragma once
 
 #include <cstdint>
 
+#include "make/versionlib/file_list.h"
 #include "make/versionlib/qikcio.h"
 #include "make/versionlib/version_number.h"
+
+namespace dos {
+class FileSystem;
+}
+
+namespace versionlib {
 
 // Room for a name or version text (80 characters and a NUL), for a date text
 // (40 and a NUL), and for a date stamp as format_date_stamp writes it.
@@ -27,31 +35,62 @@ constexpr int LIB_TEXT_SIZE = 81;
 constexpr int LIB_DATE_SIZE = 41;
 constexpr int DATE_STAMP_SIZE = 24;
 
-extern char lib_message[256];                 // the message of the last failed lookup (255 characters and a NUL)
-extern char lib_path[LIB_TEXT_SIZE];          // the node name, upper-cased, split by NULs into library name and branch spec
-extern char lib_version_text[LIB_TEXT_SIZE];  // the wanted version as text, or the branch spec when it gave none
-extern char lib_found_text[LIB_TEXT_SIZE];    // the version found, as text
-extern std::int16_t lib_first_record;         // set: the next record read is the library's first
+// Results of kovadate; -5 to -7 are those of determine_ver_num (file_list.h).
+constexpr int KOVA_FOUND = 0;             // the version's date stamp is in time and date
+constexpr int KOVA_NOT_LIBRARY_NAME = -1;  // the name is not of the form LIBNAME[BRANCHSPEC]
+constexpr int KOVA_NO_VERSION = -2;       // the version is not in the library, or has no date stamp
+constexpr int KOVA_NO_LIBRARY = -3;       // the library is missing or cannot be opened
+constexpr int KOVA_BAD_LIBRARY = -4;      // the file is no library, or its records are inconsistent
 
-// The time stamp of the version that `name` (LIBNAME[BRANCHSPEC]) names, in
-// `time` and `date` (both 0 unless the result is 0).  0 found (a malformed
-// date text gives 0 and 0); -1 the name is not of that form; -2 the version
-// is not in the library or has no date stamp; -3 the library is missing or
-// cannot be opened; -4 the file is no library or its records are
-// inconsistent; -5, -6, -7 the branch spec gave no version (file_list.h).
-// The reason stays in lib_message.
-int kovadate(const char* name, std::uint16_t* time, std::uint16_t* date);
+// The library lookups of one run.
+class LibraryLookup {
+ public:
+  // Reads libraries and file lists through `fs`; traces when `trace`.
+  LibraryLookup(dos::FileSystem& fs, bool trace);
 
-// Opens the library at `path` and looks at its first block: 1 when it begins
-// like a library (at least 5 bytes, ".V"), with InpCounted set for the
-// counted encoding; else 0, with the file closed again.
-int lib_open(const char* path);
+  char lib_message[LIB_MESSAGE_SIZE] = {};      // the message of the last failed lookup
+  char lib_path[LIB_TEXT_SIZE] = {};            // the node name, upper-cased, split by NULs into library name and branch spec
+  char lib_version_text[LIB_TEXT_SIZE] = {};    // the wanted version as text, or the branch spec when it gave none
+  char lib_found_text[LIB_TEXT_SIZE] = {};      // the version found, as text
+  std::int16_t lib_first_record = 1;            // set: the next record read is the library's first
 
-// Reads records until `rec` holds a version header (1, with a NUL after its
-// last byte), skipping what the other records say; 0 when the walk is over:
-// at the end of the input, at a record of fewer than 2 bytes, or at an
-// escaped record that is no version header.
-int lib_next_version(PStr* rec);
+  // The record reader's settings: the delimiter settings that one library
+  // sets stay in force for the next library read, as they always have.
+  RecordSettings record_settings;
+  RecordReader reader;  // reads the libraries, one at a time
+  FileLists lists;      // determines versions through file lists
+
+  // The time stamp of the version that `name` (LIBNAME[BRANCHSPEC]) names, in
+  // `time` and `date` (both 0 unless the result is KOVA_FOUND; a malformed
+  // date text gives 0 and 0 too).  The reason of a failure stays in
+  // lib_message.
+  int kovadate(const char* name, std::uint16_t* time, std::uint16_t* date);
+
+  // Opens the library at `path` and looks at its first block: 1 when it begins
+  // like a library (at least 5 bytes, ".V"), with InpCounted set for the
+  // counted encoding; else 0, with the file closed again.
+  int lib_open(const char* path);
+
+  // Reads records until `rec` holds a version header (1, with a NUL after its
+  // last byte), skipping what the other records say; 0 when the walk is over:
+  // at the end of the input, at a record of fewer than 2 bytes, or at an
+  // escaped record that is no version header.
+  int lib_next_version(PStr* rec);
+
+  // Puts the message of result `code` for node `name` into lib_message, unless
+  // the code is 0 or a message is there already.
+  void lib_error_text(int code, const char* name);
+
+ private:
+  struct Walk;
+  void set_message(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void skip_block(unsigned char kind, int count);
+  int walk_versions(Walk* w, const char* library);
+  int find_version(const char* name, int open, int close, std::uint16_t* time, std::uint16_t* date);
+
+  dos::FileSystem& fs_;
+  bool trace_;
+};
 
 // Takes the version number and the date text out of a version header.
 // `candidate` holds the number of the last single-number header on entry:
@@ -68,6 +107,4 @@ void parse_date_stamp(const char* text, std::uint16_t* time, std::uint16_t* date
 // `out` (room for DATE_STAMP_SIZE).
 void format_date_stamp(std::uint16_t time, std::uint16_t date, char* out);
 
-// Puts the message of result `code` for node `name` into lib_message, unless
-// the code is 0 or a message is there already.
-void lib_error_text(int code, const char* name);
+}  // namespace versionlib

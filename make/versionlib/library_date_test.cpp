@@ -9,15 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "dos/file_system.h"
 #include "dos/files.h"
-#include "make/engine/run_settings.h"
-#include "make/versionlib/capture_stdout.h"
+#include "tests/support/capture_stdout.h"
 #include "make/versionlib/file_list.h"
 #include "make/versionlib/library_bytes.h"
 #include "make/versionlib/qikcio.h"
 #include "tests/support/test_support.h"
 
 namespace {
+
+using namespace versionlib;
 
 using library_bytes::library;
 using library_bytes::Piece;
@@ -133,39 +135,34 @@ TEST(ParseVerHeader, AHeaderOfThreeCharactersChangesNothing) {
   EXPECT_STREQ(date, "kept");
 }
 
+// The library lookups of a run, in a directory of their own.
 class Library : public testing::Test {
  protected:
-  void SetUp() override {
-    InpCounted = 0;
-    InpMinLen = 8;
-    InpMaxLen = 20;
-    std::fill(std::begin(InpDelims), std::end(InpDelims), false);
-    settings.debug = false;
-    list_depth = 0;
-  }
-  void TearDown() override {
-    InpClose();
-    settings.debug = false;
-  }
   void file(const std::string& name, const std::string& bytes) { write_file(dir_ / name, bytes); }
+  // Traces from now on, or not (the lookups start afresh).
+  void trace(bool on) { lookup = std::make_unique<LibraryLookup>(fs, on); }
+  std::vector<std::string> walk(const std::string& bytes);
+  struct Lookup look_up(const char* name);
 
   TempDir dir_;
   ChangeDir cd_{dir_.path()};
+  dos::FileSystem fs;
+  std::unique_ptr<LibraryLookup> lookup = std::make_unique<LibraryLookup>(fs, false);
 };
 
 // What a walk of the library `bytes` sees: the header of each version and,
 // last, how the walk ended.
-std::vector<std::string> walk(const std::string& bytes) {
+std::vector<std::string> Library::walk(const std::string& bytes) {
   write_file("walk.lib", bytes);
   std::vector<std::string> seen;
-  if (!lib_open("WALK.LIB")) return {"not a library"};
+  if (!lookup->lib_open("WALK.LIB")) return {"not a library"};
   PStr record;
-  for (int i = 0; i < 1000 && lib_next_version(&record); ++i) {
+  for (int i = 0; i < 1000 && lookup->lib_next_version(&record); ++i) {
     EXPECT_EQ(record.s[record.s[0] + 1], '\0');
     seen.emplace_back(reinterpret_cast<const char*>(record.s + 1), record.s[0]);
   }
-  seen.push_back(InpMalformed ? "malformed" : InpEOF ? "end of file" : "stopped early");
-  InpClose();
+  seen.push_back(lookup->reader.InpMalformed ? "malformed" : lookup->reader.InpEOF ? "end of file" : "stopped early");
+  lookup->reader.InpClose();
   return seen;
 }
 
@@ -228,11 +225,11 @@ TEST_F(Library, TextEndsAtCtrlZUnlessCounted) {
 TEST_F(Library, OnlyFilesThatBeginLikeALibraryOpen) {
   for (const std::string& bytes : {std::string(".V 1"), std::string(), std::string("xV 12345"), std::string(".v 12345")}) {
     file("x.lib", bytes);
-    EXPECT_EQ(lib_open("X.LIB"), 0) << bytes;
+    EXPECT_EQ(lookup->lib_open("X.LIB"), 0) << bytes;
   }
   file("x.lib", ".V1\r\n");
-  EXPECT_EQ(lib_open("X.LIB"), 1);
-  EXPECT_EQ(lib_open("NONE.LIB"), 0);
+  EXPECT_EQ(lookup->lib_open("X.LIB"), 1);
+  EXPECT_EQ(lookup->lib_open("NONE.LIB"), 0);
 }
 
 struct Lookup {
@@ -244,10 +241,10 @@ struct Lookup {
   std::string found_text;
 };
 
-Lookup look_up(const char* name) {
+Lookup Library::look_up(const char* name) {
   std::uint16_t time = 1, date = 1;
-  int result = kovadate(name, &time, &date);
-  return {result, time, date, lib_message, lib_version_text, lib_found_text};
+  int result = lookup->kovadate(name, &time, &date);
+  return {result, time, date, lookup->lib_message, lookup->lib_version_text, lookup->lib_found_text};
 }
 
 const char kDate1[] = "1-Jan-89,10:00:00";  // 4641, 20480
@@ -255,7 +252,7 @@ const char kDate2[] = "2-Jan-89/11:00:00";  // 4642, 22528
 
 TEST_F(Library, LowerCaseNamesAreUpperCasedForUseAndTracedAsGiven) {
   file("foo.c", lines({std::string(".V,x,1 K ") + kDate1, std::string("xV K ") + kDate2}));
-  settings.debug = true;
+  trace(true);
   Lookup l;
   std::string out = stdout_of([&] { l = look_up("foo.c[2]"); });
   EXPECT_EQ(l.result, 0);
@@ -264,10 +261,10 @@ TEST_F(Library, LowerCaseNamesAreUpperCasedForUseAndTracedAsGiven) {
   EXPECT_EQ(out,
             "[0]determine_ver_num(\"2\", \"FOO.C\", )\n[0]determine_ver_num returns (1)\n"
             " kovadate(foo.c[2]) = 0, with date/time = 1/2/89,11:00:00\n");
-  EXPECT_STREQ(lib_path, "FOO.C");
-  EXPECT_STREQ(lib_path + 6, "2");
+  EXPECT_STREQ(lookup->lib_path, "FOO.C");
+  EXPECT_STREQ(lookup->lib_path + 6, "2");
 
-  settings.debug = false;
+  trace(false);
   l = look_up("foo.c[@none]");
   EXPECT_EQ(l.message, "File list not found: \"NONE\"");
   EXPECT_EQ(l.version_text, "@NONE");
@@ -278,7 +275,7 @@ TEST_F(Library, NamesNotOfTheLibraryForm) {
   const std::string long_name = std::string(74, 'F') + "FOO.C[1]";  // 82 characters
   for (const std::string& name : {std::string("FOO.C"), std::string("[1]"), std::string("FOO.C[1"),
                                   std::string("[FOO.C]"), std::string("FOO.C]"), long_name}) {
-    settings.debug = true;
+    trace(true);
     Lookup l;
     std::string out = stdout_of([&] { l = look_up(name.c_str()); });
     EXPECT_EQ(l.result, -1) << name;
@@ -286,7 +283,7 @@ TEST_F(Library, NamesNotOfTheLibraryForm) {
     EXPECT_EQ(out, " kovadate(" + name + ") = -1, with date/time = 0/0/80,0:00:00\n");
     EXPECT_EQ(l.message, "\"" + name + "\" does not look like LIBNAME[BRANCHSPEC]");
   }
-  settings.debug = false;
+  trace(false);
   // Of the long name, the message keeps what fits.
   EXPECT_EQ(look_up(std::string(300, 'N').append("[1]").c_str()).message.size(), 255u);
 }
@@ -352,7 +349,7 @@ TEST_F(Library, ALibraryThatCannotBeOpened) {
   lowered.rlim_cur = 64;
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
   std::vector<int> taken;
-  for (int fd; (fd = dos::open_read("/dev/null")) >= 0;) taken.push_back(fd);
+  for (int fd; (fd = fs.open_read("/dev/null")) >= 0;) taken.push_back(fd);
   Lookup l = look_up("FOO.C[1]");
   for (int fd : taken) dos::close(fd);
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
@@ -362,17 +359,20 @@ TEST_F(Library, ALibraryThatCannotBeOpened) {
 
 TEST(LibErrorText, TheMessageOfEachCode) {
   struct Case { int code; const char* message; };
-  std::strcpy(lib_path, "FOO.C");
-  std::strcpy(lib_version_text, "@REL.LST");
-  std::strcpy(missing_list, "SUB.LST");
+  dos::FileSystem fs;
+  LibraryLookup lookup(fs, false);
+  char* lib_message = lookup.lib_message;
+  std::strcpy(lookup.lib_path, "FOO.C");
+  std::strcpy(lookup.lib_version_text, "@REL.LST");
+  std::strcpy(lookup.lists.missing_list, "SUB.LST");
   for (const Case& t : {Case{-1, "\"N[\" does not look like LIBNAME[BRANCHSPEC]"}, Case{-5, "File list not found: \"SUB.LST\""},
                         Case{-6, "Version number for FOO.C not specified in REL.LST"},
                         Case{-7, "Illegal version number: \"@REL.LST\""}, Case{-8, "ERR: Unknown error: -8"},
                         Case{-2, "ERR: Unknown error: -2"}, Case{0, ""}}) {
     lib_message[0] = '\0';
-    lib_error_text(t.code, "N[");
+    lookup.lib_error_text(t.code, "N[");
     EXPECT_STREQ(lib_message, t.message) << t.code;
-    lib_error_text(t.code == -1 ? -5 : -1, "N[");
+    lookup.lib_error_text(t.code == -1 ? -5 : -1, "N[");
     EXPECT_STREQ(lib_message, t.code == 0 ? "\"N[\" does not look like LIBNAME[BRANCHSPEC]" : t.message);  // the first stands
   }
 }
@@ -442,7 +442,7 @@ TEST_F(Library, RandomLibrariesAndLists) {
       ASSERT_GE(l.result, -7);
       ASSERT_LE(l.result, 0);
       ++results[-l.result];
-      EXPECT_EQ(list_depth, 0);
+      EXPECT_EQ(lookup->lists.list_depth, 0);
       if (l.result != 0) {
         EXPECT_EQ(l.time + l.date, 0u);
       }

@@ -4,18 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dos/file_system.h"
 #include "dos/files.h"
 
-std::int16_t InpEOF = 0;
-InpBuffer InpBuf{};
-unsigned char& guard = InpBuf.data[INP_BLOCK_SIZE];
-unsigned char InpPrevLast = ' ';
-std::int16_t InpCounted = 0;
-std::int16_t InpMinLen = 8;
-std::int16_t InpMaxLen = 20;
-bool InpDelims[256] = {};
-std::int16_t InpMalformed = 0;
-
+namespace versionlib {
 namespace {
 
 constexpr unsigned char CR = 13;
@@ -25,13 +17,6 @@ constexpr unsigned char BLANK = 32;
 
 // The longest record a PStr holds.
 constexpr int kRecordMax = 255;
-
-// The open file, or -1.
-int handle = -1;
-
-// Set by a refill that skipped the LF of a CR LF pair split between the
-// previous block and this one; cleared by every other refill.
-bool skipped_split_lf = false;
 
 // An internal check: its condition as the failure message quotes it, and
 // the line number the message gives.
@@ -55,60 +40,49 @@ void check(bool holds, const Check& what) {
 // The message for a record that cannot be read as its encoding says.
 void print_format_error() { std::fputs(" File format error\n\n", stdout); }
 
-// Ends the input here, as the end of the file would.
-void end_input() {
+}  // namespace
+
+void RecordReader::end_input() {
   InpEOF = 1;
   InpBuf.next = 1;
   InpBuf.size = 1;
 }
 
-int unread() { return InpBuf.size - InpBuf.next; }
+// A minimum of 0 would start the delimiter search one byte before the chunk,
+// so it reads as 1; a maximum above what a record holds reads as that.
+int RecordReader::chunk_min() const { return settings_.InpMinLen < 1 ? 1 : settings_.InpMinLen; }
+int RecordReader::chunk_max() const { return settings_.InpMaxLen > kRecordMax ? kRecordMax : settings_.InpMaxLen; }
 
-// The chunk bounds in force.  A minimum of 0 would start the delimiter search
-// one byte before the chunk, so it reads as 1; a maximum above what a record
-// holds reads as that.
-int chunk_min() { return InpMinLen < 1 ? 1 : InpMinLen; }
-int chunk_max() { return InpMaxLen > kRecordMax ? kRecordMax : InpMaxLen; }
-
-// Reads the next block as a DOS read does: until the buffer is full or the
-// file ends.  The number of bytes, or -1 on an error.
-long read_block() {
-  long total = 0;
-  while (total < INP_BLOCK_SIZE) {
-    long got = dos::read(handle, InpBuf.data + total, static_cast<std::size_t>(INP_BLOCK_SIZE - total));
-    if (got < 0) return -1;
-    if (got == 0) break;
-    total += got;
-  }
-  return total;
+long RecordReader::read_block() {
+  int error = 0;
+  std::size_t got = dos::read_full(handle_, InpBuf.data, INP_BLOCK_SIZE, &error);
+  return error ? -1 : static_cast<long>(got);
 }
 
-}  // namespace
-
-int InpOpen(const char* path) {
+int RecordReader::InpOpen(const char* path) {
   InpClose();
   InpBuf.size = 0;
   InpBuf.next = 0;
   InpEOF = 0;
   InpMalformed = 0;
   InpPrevLast = BLANK;
-  guard = BLANK;
-  skipped_split_lf = false;
-  handle = dos::open_read(path);
-  if (handle < 0) {
+  InpBuf.data[INP_BLOCK_SIZE] = BLANK;  // the guard
+  skipped_split_lf_ = false;
+  handle_ = fs_.open_regular(path);
+  if (handle_ < 0) {
     InpEOF = 1;
     return 0;
   }
   return 1;
 }
 
-void InpClose() {
-  if (handle >= 0) dos::close(handle);
-  handle = -1;
+void RecordReader::InpClose() {
+  if (handle_ >= 0) dos::close(handle_);
+  handle_ = -1;
 }
 
-void InpFill() {
-  skipped_split_lf = false;
+void RecordReader::InpFill() {
+  skipped_split_lf_ = false;
   if (!InpEOF) {
     InpPrevLast = BLANK;
     if (InpBuf.size == INP_BLOCK_SIZE)
@@ -124,11 +98,11 @@ void InpFill() {
     }
     InpBuf.size = static_cast<std::int16_t>(got);
     InpBuf.next = 0;
-    if (!InpCounted) {
+    if (!settings_.InpCounted) {
       cut_at_eof_mark(InpBuf.data, &InpBuf.size);
       if (InpPrevLast == CR && InpBuf.size > 0 && InpBuf.data[0] == LF) {
         InpBuf.next = 1;
-        skipped_split_lf = true;
+        skipped_split_lf_ = true;
       }
     }
     if (InpBuf.next >= InpBuf.size) InpEOF = 1;
@@ -139,7 +113,7 @@ void InpFill() {
   }
 }
 
-void InpReadLine(PStr* rec) {
+void RecordReader::InpReadLine(PStr* rec) {
   if (InpBuf.next >= InpBuf.size) InpFill();
   if (InpEOF) {
     rec->s[0] = 0;
@@ -170,7 +144,7 @@ void InpReadLine(PStr* rec) {
   rec->s[0] = static_cast<unsigned char>(length + length2);
 }
 
-std::int16_t InpReadBytes(std::int16_t count, unsigned char* dest) {
+std::int16_t RecordReader::InpReadBytes(std::int16_t count, unsigned char* dest) {
   if (InpBuf.next >= InpBuf.size) InpFill();
   if (InpEOF || count <= 0) return 0;
   int first = count < unread() ? count : unread();
@@ -191,7 +165,7 @@ std::int16_t InpReadBytes(std::int16_t count, unsigned char* dest) {
   return static_cast<std::int16_t>(first + rest);
 }
 
-void InpReadCounted(PStr* rec) {
+void RecordReader::InpReadCounted(PStr* rec) {
   if (InpReadBytes(1, rec->s) != 1) {
     rec->s[0] = 0;
     return;
@@ -205,7 +179,7 @@ void InpReadCounted(PStr* rec) {
   }
 }
 
-void InpSetDelims(const PStr& delim) {
+void RecordReader::InpSetDelims(const PStr& delim) {
   if (delim.s[0] < 2) {
     // Too short to hold both chunk lengths: the chunks that follow cannot be
     // told apart, so the file is malformed from here on.  Say so and end the
@@ -215,13 +189,13 @@ void InpSetDelims(const PStr& delim) {
     InpMalformed = 1;
     return;
   }
-  InpMinLen = delim.s[1];
-  InpMaxLen = delim.s[2];
-  std::memset(InpDelims, 0, sizeof InpDelims);
-  for (int i = 3; i <= delim.s[0]; ++i) InpDelims[delim.s[i]] = true;
+  settings_.InpMinLen = delim.s[1];
+  settings_.InpMaxLen = delim.s[2];
+  std::memset(settings_.InpDelims, 0, sizeof settings_.InpDelims);
+  for (int i = 3; i <= delim.s[0]; ++i) settings_.InpDelims[delim.s[i]] = true;
 }
 
-void InpReadDelimited(PStr* rec) {
+void RecordReader::InpReadDelimited(PStr* rec) {
   if (InpBuf.next >= InpBuf.size) {
     InpFill();
     if (InpEOF) {
@@ -250,7 +224,7 @@ void InpReadDelimited(PStr* rec) {
     return;
   }
   for (int i = InpBuf.next + chunk_min() - 1; i <= search_end; ++i) {
-    if (InpDelims[InpBuf.data[i]]) {
+    if (settings_.InpDelims[InpBuf.data[i]]) {
       copylen = i - InpBuf.next + 1;
       split = false;
       break;
@@ -262,12 +236,12 @@ void InpReadDelimited(PStr* rec) {
   if (split) InpContinueDelimited(rec);
 }
 
-void InpContinueDelimited(PStr* rec) {
+void RecordReader::InpContinueDelimited(PStr* rec) {
   int have = rec->s[0];
   check(InpBuf.next == InpBuf.size && have > 0, kContinueOnEntry);
   InpFill();
   check(InpEOF == (InpBuf.next >= InpBuf.size), kContinueAfterRefill);
-  if (skipped_split_lf) {
+  if (skipped_split_lf_) {
     // The refill skipped a LF as the rest of a line end, but the CR before it
     // is the last byte of this chunk's first part: it ended no line, and the
     // LF is chunk data as well.  Take it back, so that the chunk reads as it
@@ -281,7 +255,7 @@ void InpContinueDelimited(PStr* rec) {
     if (n < 0) n = 0;
     int from = have < chunk_min() ? chunk_min() - have - 1 : 0;
     for (int i = from; i <= n - 2; ++i) {
-      if (InpDelims[InpBuf.data[i]]) {
+      if (settings_.InpDelims[InpBuf.data[i]]) {
         n = i + 1;
         break;
       }
@@ -320,3 +294,5 @@ void cut_at_eof_mark(const unsigned char* bytes, std::int16_t* count) {
   const void* mark = std::memchr(bytes, CTRL_Z, static_cast<std::size_t>(*count));
   if (mark) *count = static_cast<std::int16_t>(static_cast<const unsigned char*>(mark) - bytes);
 }
+
+}  // namespace versionlib

@@ -9,10 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "make/versionlib/capture_stdout.h"
+#include "dos/file_system.h"
+#include "tests/support/capture_stdout.h"
 #include "tests/support/test_support.h"
 
 namespace {
+
+using namespace versionlib;
 
 using testing_support::TempDir;
 using testing_support::write_file;
@@ -58,19 +61,31 @@ std::vector<std::string> padding_lines(int n) {
   return lines;
 }
 
+// A reader with the settings every run starts with; the test bodies name
+// the reader's state and operations as the module does.
 class Qikcio : public testing::Test {
  protected:
-  void SetUp() override { reset_settings(); }
-  void TearDown() override {
-    InpClose();
-    reset_settings();
-  }
-  static void reset_settings() {
-    InpCounted = 0;
-    InpMinLen = 8;
-    InpMaxLen = 20;
-    std::fill(std::begin(InpDelims), std::end(InpDelims), false);
-  }
+  dos::FileSystem fs;
+  RecordSettings settings;
+  RecordReader reader{fs, settings};
+  std::int16_t& InpEOF = reader.InpEOF;
+  InpBuffer& InpBuf = reader.InpBuf;
+  unsigned char& InpPrevLast = reader.InpPrevLast;
+  std::int16_t& InpMalformed = reader.InpMalformed;
+  unsigned char& guard = reader.InpBuf.data[INP_BLOCK_SIZE];
+  std::int16_t& InpCounted = settings.InpCounted;
+  std::int16_t& InpMinLen = settings.InpMinLen;
+  std::int16_t& InpMaxLen = settings.InpMaxLen;
+  bool (&InpDelims)[256] = settings.InpDelims;
+  int InpOpen(const char* path) { return reader.InpOpen(path); }
+  void InpClose() { reader.InpClose(); }
+  void InpFill() { reader.InpFill(); }
+  void InpReadLine(PStr* rec) { reader.InpReadLine(rec); }
+  void InpReadCounted(PStr* rec) { reader.InpReadCounted(rec); }
+  void InpReadDelimited(PStr* rec) { reader.InpReadDelimited(rec); }
+  void InpContinueDelimited(PStr* rec) { reader.InpContinueDelimited(rec); }
+  std::int16_t InpReadBytes(std::int16_t count, unsigned char* dest) { return reader.InpReadBytes(count, dest); }
+  void InpSetDelims(const PStr& delim) { reader.InpSetDelims(delim); }
 
   // Writes `bytes` to a file and opens it under another case of its name.
   void open(const std::string& bytes) {
@@ -80,17 +95,17 @@ class Qikcio : public testing::Test {
 
   // One record through `reader`, which must leave the byte after the
   // longest record alone.
-  static std::string read_with(void (*reader)(PStr*)) {
+  std::string read_with(void (RecordReader::*read)(PStr*)) {
     PStr rec;
     rec.s[256] = kCanary;
-    reader(&rec);
+    (reader.*read)(&rec);
     EXPECT_EQ(rec.s[256], kCanary);
     return text(rec);
   }
-  static std::string read_line() { return read_with(InpReadLine); }
-  static std::string read_counted() { return read_with(InpReadCounted); }
-  static std::string read_chunk() { return read_with(InpReadDelimited); }
-  static std::string read_bytes(int count) {
+  std::string read_line() { return read_with(&RecordReader::InpReadLine); }
+  std::string read_counted() { return read_with(&RecordReader::InpReadCounted); }
+  std::string read_chunk() { return read_with(&RecordReader::InpReadDelimited); }
+  std::string read_bytes(int count) {
     std::vector<unsigned char> dest(static_cast<size_t>(std::max(count, 0)) + 1, kCanary);
     int got = InpReadBytes(static_cast<std::int16_t>(count), dest.data());
     EXPECT_EQ(dest.back(), kCanary);
@@ -102,7 +117,7 @@ class Qikcio : public testing::Test {
   // Every record `read` delivers before the end of input, which must then
   // come as an empty record with InpEOF set.
   template <class Read>
-  static std::vector<std::string> read_all(Read read) {
+  std::vector<std::string> read_all(Read read) {
     std::vector<std::string> records;
     for (int i = 0; i < 100000; ++i) {
       std::string rec = read();
@@ -115,10 +130,10 @@ class Qikcio : public testing::Test {
     ADD_FAILURE() << "no end of input";
     return records;
   }
-  static std::vector<std::string> all_lines() { return read_all(read_line); }
-  static std::vector<std::string> all_chunks() { return read_all(read_chunk); }
+  std::vector<std::string> all_lines() { return read_all([&] { return read_line(); }); }
+  std::vector<std::string> all_chunks() { return read_all([&] { return read_chunk(); }); }
 
-  static void expect_ended() {
+  void expect_ended() {
     EXPECT_TRUE(InpEOF);
     EXPECT_EQ(read_line(), "");
     EXPECT_EQ(read_counted(), "");
@@ -140,7 +155,7 @@ std::vector<std::string> concat(std::vector<std::string> a, const std::vector<st
 TEST_F(Qikcio, AFileThatCannotBeOpenedIsAtTheEndOfInput) {
   EXPECT_EQ(InpOpen((dir_ / "missing.dat").c_str()), 0);
   EXPECT_TRUE(InpEOF);
-  std::string out = stdout_of([] { expect_ended(); });
+  std::string out = stdout_of([&] { expect_ended(); });
   EXPECT_EQ(out, "");
 }
 
@@ -184,7 +199,7 @@ TEST_F(Qikcio, TheFirstRefillShowsTheFirstBlock) {
 
 TEST_F(Qikcio, AnEmptyFileEndsTheInputAtTheFirstRefill) {
   open("");
-  std::string out = stdout_of([] {
+  std::string out = stdout_of([&] {
     EXPECT_EQ(read_line(), "");
     expect_ended();
   });
@@ -197,7 +212,7 @@ TEST_F(Qikcio, AFileOfExactlyOneBlockEndsAtTheSecondRefill) {
   EXPECT_EQ(InpPrevLast, '\n');  // the refill that found nothing followed a full block
 
   open(padding(BLOCK));
-  std::string out = stdout_of([] {
+  std::string out = stdout_of([&] {
     EXPECT_EQ(read_bytes(BLOCK), padding(BLOCK));
     EXPECT_FALSE(InpEOF);
     EXPECT_EQ(read_bytes(1), "");
@@ -224,7 +239,7 @@ TEST_F(Qikcio, ACtrlZEndsTheTextUnlessCounted) {
   open(file);
   EXPECT_EQ(all_lines(), (std::vector<std::string>{"one", "tw"}));
   open(file);
-  std::string out = stdout_of([] { EXPECT_EQ(read_bytes(100), "one\r\ntw"); });
+  std::string out = stdout_of([&] { EXPECT_EQ(read_bytes(100), "one\r\ntw"); });
   EXPECT_EQ(out, " File format error\n\n");
 
   InpCounted = 1;
@@ -287,7 +302,7 @@ TEST_F(Qikcio, CountedRecordsAreALengthByteAndThatManyBytes) {
   InpCounted = 1;
   std::string file = std::string("\x03" "abc" "\x00" "\x02" "\r\n", 8);
   open(file);
-  std::string out = stdout_of([] {
+  std::string out = stdout_of([&] {
     EXPECT_EQ(read_counted(), "abc");
     EXPECT_EQ(read_counted(), "");
     EXPECT_EQ(read_counted(), "\r\n");
@@ -315,20 +330,20 @@ TEST_F(Qikcio, ACountedRecordCutShortPrintsBothMessagesAndEndsTheInput) {
     if (start > 0) {
       ASSERT_EQ(read_bytes(start), std::string(start, 'x'));
     }
-    std::string out = stdout_of([] {
+    std::string out = stdout_of([&] {
       EXPECT_EQ(read_counted(), "abcd");
       EXPECT_TRUE(InpEOF);
     });
     EXPECT_EQ(out, " File format error\n\nFile format error\n\n") << start;
     EXPECT_FALSE(InpMalformed);  // the file just ends: a record cut short is not malformed
-    out = stdout_of([] { expect_ended(); });
+    out = stdout_of([&] { expect_ended(); });
     EXPECT_EQ(out, "");
   }
 }
 
 TEST_F(Qikcio, ARunOfBytesCutShortPrintsOneMessage) {
   open("abcdef");
-  std::string out = stdout_of([] {
+  std::string out = stdout_of([&] {
     EXPECT_EQ(read_bytes(4), "abcd");
     EXPECT_EQ(read_bytes(10), "ef");
     EXPECT_TRUE(InpEOF);
@@ -339,7 +354,7 @@ TEST_F(Qikcio, ARunOfBytesCutShortPrintsOneMessage) {
 TEST_F(Qikcio, ARunOfBytesContinuesIntoTheNextBlock) {
   std::string file = std::string(BLOCK - 2, 'a') + "bcdef";
   open(file);
-  std::string out = stdout_of([] {
+  std::string out = stdout_of([&] {
     EXPECT_EQ(read_bytes(BLOCK - 2), std::string(BLOCK - 2, 'a'));
     EXPECT_EQ(read_bytes(4), "bcde");
     EXPECT_EQ(read_bytes(1), "f");
@@ -354,7 +369,7 @@ TEST_F(Qikcio, ARunOfBytesContinuesIntoTheNextBlock) {
 TEST_F(Qikcio, AReadErrorIsReportedAndEndsTheInput) {
   // Reading the first page of a process's memory fails.
   ASSERT_EQ(InpOpen("/proc/self/mem"), 1);
-  std::string out = stdout_of([] {
+  std::string out = stdout_of([&] {
     EXPECT_EQ(read_line(), "");
     expect_ended();
   });
@@ -467,7 +482,7 @@ TEST_F(Qikcio, AMaximumChunkLengthOfZeroIsAFormatError) {
   InpSetDelims(delims(8, 0, "\n"));
   open("abc\r\ndef\r\n");
   EXPECT_FALSE(InpMalformed);
-  std::string out = stdout_of([] {
+  std::string out = stdout_of([&] {
     EXPECT_EQ(read_chunk(), "");
     expect_ended();
   });

@@ -3,11 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "make/engine/text_scan.h"
 #include "make/versionlib/lib_strings.h"
+#include "text/decimal.h"
 
-char ver_comp_buf[8];
-
+namespace versionlib {
 namespace {
 
 // Only the first five characters of a component are read.
@@ -20,12 +19,10 @@ constexpr int kComponentChars = 5;
 std::int16_t component_value(const char* text) {
   if (std::strcmp(text, "*") == 0) return VER_STAR;
   if (std::strcmp(text, "*-1") == 0) return VER_STAR_MINUS1;
-  text = skip_space(text);
-  bool negative = false;
-  if (*text == '+' || *text == '-') negative = *text++ == '-';
+  text::DecimalText number = text::scan_decimal(text);
   unsigned value = 0;
-  for (; *text >= '0' && *text <= '9'; ++text) value = (value * 10 + static_cast<unsigned>(*text - '0')) & 0xFFFFu;
-  if (negative) value = (0x10000u - value) & 0xFFFFu;
+  for (char digit : number.digits) value = (value * 10 + static_cast<unsigned>(digit - '0')) & 0xFFFFu;
+  if (number.negative) value = (0x10000u - value) & 0xFFFFu;
   auto result = static_cast<std::int16_t>(value);
   return result == -1 ? VER_STAR_MINUS1 : result;
 }
@@ -61,24 +58,25 @@ void ver_parse(const char* text, VerNum* v) {
   }
 }
 
-int ver_comp_text(std::int16_t component) {
+int ver_comp_text(std::int16_t component, char* out) {
   if (component == VER_STAR)
-    std::strcpy(ver_comp_buf, "*");
+    std::strcpy(out, "*");
   else if (component == VER_STAR_MINUS1)
-    std::strcpy(ver_comp_buf, "*-1");
+    std::strcpy(out, "*-1");
   else
-    std::snprintf(ver_comp_buf, sizeof ver_comp_buf, "%d", component);
+    std::snprintf(out, VER_COMP_TEXT_SIZE, "%d", component);
   return component == 0;
 }
 
 void ver_format(const VerNum& v, char* out) {
-  ver_comp_text(v.comp[0]);
-  std::strcpy(out, ver_comp_buf);
+  char component[VER_COMP_TEXT_SIZE];
+  ver_comp_text(v.comp[0], component);
+  std::strcpy(out, component);
   if (v.comp[0] == 0) return;
   for (int i = 1; i < VER_COMPONENTS; ++i) {
-    if (ver_comp_text(v.comp[i])) break;
+    if (ver_comp_text(v.comp[i], component)) break;
     std::strcat(out, ".");
-    std::strcat(out, ver_comp_buf);
+    std::strcat(out, component);
   }
 }
 
@@ -134,3 +132,5 @@ int ver_matches(const VerNum& wanted, const VerNum& found) {
   f.comp[a] = 0;
   return ver_equal(w, f);
 }
+
+}  // namespace versionlib

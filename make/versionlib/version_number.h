@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace versionlib {
+
 // How many components a version number holds.
 constexpr int VER_COMPONENTS = 9;
 // The component written "*": the latest version on its branch.
@@ -20,9 +22,6 @@ struct VerNum {
   std::int16_t comp[VER_COMPONENTS];  // components 0 to 8, 0 past the end
 };
 
-// The text of the last component given to ver_comp_text.
-extern char ver_comp_buf[8];
-
 // Makes `v` empty: all components 0.
 void ver_clear(VerNum* v);
 
@@ -36,9 +35,12 @@ void ver_parse(const char* text, VerNum* v);
 // which needs room for 62 characters and a NUL.
 void ver_format(const VerNum& v, char* out);
 
-// Puts the text of one component into ver_comp_buf ("*", "*-1" or the
-// number); 1 when the component is 0, else 0.
-int ver_comp_text(std::int16_t component);
+// Room for the text of one component ("*", "*-1" or a number) and a NUL.
+constexpr int VER_COMP_TEXT_SIZE = 8;
+
+// Puts the text of one component into `out` (room for VER_COMP_TEXT_SIZE):
+// "*", "*-1" or the number; 1 when the component is 0, else 0.
+int ver_comp_text(std::int16_t component, char* out);
 
 // Non-zero when the two numbers are the same.
 int ver_equal(const VerNum& a, const VerNum& b);
@@ -60,3 +62,5 @@ int test_ver(const VerNum& wanted, const VerNum& candidate);
 // `wanted`: the same number, or for a wanted number ending in "*" a version
 // with the components before the "*" and at most one more.
 int ver_matches(const VerNum& wanted, const VerNum& found);
+
+}  // namespace versionlib

@@ -6,9 +6,11 @@
 #include <initializer_list>
 #include <string>
 
-#include "make/versionlib/capture_stdout.h"
+#include "tests/support/capture_stdout.h"
 
 namespace {
+
+using namespace versionlib;
 
 VerNum parse(const char* text) {
   VerNum v;
@@ -143,12 +145,15 @@ TEST(VerFormat, PrintsTheStoredComponentsUpToTheFirstZero) {
   EXPECT_EQ(out[63], '#');
 }
 
-TEST(VerCompText, WritesOneComponentIntoTheSharedBuffer) {
+TEST(VerCompText, WritesOneComponent) {
   struct Case { int comp; const char* text; int zero; };
   for (Case t : {Case{0, "0", 1}, Case{5, "5", 0}, Case{32767, "*", 0}, Case{32766, "*-1", 0},
                  Case{32765, "32765", 0}, Case{-32767, "-32767", 0}, Case{-32768, "-32768", 0}}) {
-    EXPECT_EQ(ver_comp_text(static_cast<std::int16_t>(t.comp)), t.zero) << t.comp;
-    EXPECT_STREQ(ver_comp_buf, t.text);
+    char out[VER_COMP_TEXT_SIZE + 1];
+    out[VER_COMP_TEXT_SIZE] = '#';
+    EXPECT_EQ(ver_comp_text(static_cast<std::int16_t>(t.comp), out), t.zero) << t.comp;
+    EXPECT_STREQ(out, t.text);
+    EXPECT_EQ(out[VER_COMP_TEXT_SIZE], '#');
   }
 }
 

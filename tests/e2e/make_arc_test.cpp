@@ -2,6 +2,7 @@
 // the real archiver (fixtures/arc, with the script that made them) and
 // archives built byte by byte here.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <random>
 #include <sstream>
@@ -19,8 +20,8 @@ using make_e2e::run_make;
 using make_e2e::stamp;
 using testing_support::arc_header;
 using testing_support::arc_member;
-using testing_support::dos_date;
-using testing_support::dos_time;
+using testing_support::pack_date;
+using testing_support::pack_clock;
 using testing_support::kArcEnd;
 using testing_support::listed;
 using testing_support::TempDir;
@@ -34,11 +35,11 @@ std::string fixture(const std::string& name) {
 // The member dates that make_fixtures.sh gave the files, as the archiver
 // stored them: the local time (the script runs with TZ=UTC), seconds halved
 // and any remainder dropped.
-const std::string kParse = listed(dos_date(1991, 3, 15), dos_time(10, 21, 34));  // set to 10:21:35
-const std::string kLexer = listed(dos_date(1988, 7, 4), dos_time(8, 0, 0));
+const std::string kParse = listed(pack_date(1991, 3, 15), pack_clock(10, 21, 34));  // set to 10:21:35
+const std::string kLexer = listed(pack_date(1988, 7, 4), pack_clock(8, 0, 0));
 const std::string kVersion = "(36062, 38309)";  // 2050-06-30 18:45:10: a date word above 32767
-const std::string kMain = listed(dos_date(2003, 2, 28), dos_time(12, 34, 56));
-const std::string kUtil = listed(dos_date(1999, 12, 31), dos_time(23, 59, 58));  // set to 23:59:59
+const std::string kMain = listed(pack_date(2003, 2, 28), pack_clock(12, 34, 56));
+const std::string kUtil = listed(pack_date(1999, 12, 31), pack_clock(23, 59, 58));  // set to 23:59:59
 
 TEST(MakeArc, MemberDatesAsTheArchiverStoredThem) {
   TempDir dir;
@@ -66,8 +67,8 @@ TEST(MakeArc, MemberDatesAsTheArchiverStoredThem) {
   EXPECT_EQ(r.exit_code, 0);
 }
 
-const std::uint16_t D1 = dos_date(1991, 3, 15), T1 = dos_time(10, 21, 34);
-const std::uint16_t D2 = dos_date(2021, 6, 1), T2 = dos_time(9, 30, 0);  // newer than the targets
+const std::uint16_t D1 = pack_date(1991, 3, 15), T1 = pack_clock(10, 21, 34);
+const std::uint16_t D2 = pack_date(2021, 6, 1), T2 = pack_clock(9, 30, 0);  // newer than the targets
 const std::string kTwoMembers = arc_member("X", D1, T1) + arc_member("Y", D2, T2, "") + kArcEnd;
 
 struct Case {
@@ -126,11 +127,26 @@ std::vector<Case> cases() {
       {"a stored size of minus 29", {{"A.ARC", 1, arc_header("X", 2, 0xFFFFFFE3, D1, T1) + kArcEnd}},
        "t : A.ARC\\Y\n", "error reading A.ARC\n" + listing("A.ARC\\Y", "(0, 0)"),
        "Can't get date for file 'A.ARC\\Y'\n"},
+      {"a slash before the member and in the path", {{"lib/tools.arc", 1, kTwoMembers}}, "t : lib/tools.arc/X\n",
+       listing("LIB/TOOLS.ARC/X", listed(D1, T1)), ""},
+      {"slashes and backslashes mixed", {{"lib/tools.arc", 1, kTwoMembers}}, "t : lib\\tools.arc/Y\n",
+       listing("LIB\\TOOLS.ARC/Y", listed(D2, T2), true), ""},
       // A\ARC\X names both the file X in the directory a.arc and the member X
       // of the archive A.ARC: the file's own stamp wins.
       {"a file of the archive form", {{"A.ARC", 1, kTwoMembers}, {"a.arc/x", 7}}, "t : A.ARC\\X\n",
        listing("A.ARC\\X", stamp(7), true), ""},
   };
+}
+
+// An archive that is a pipe (or a device) is not read: it could not be
+// opened, as a missing one could not, and the run never waits for a writer.
+TEST(MakeArc, AnArchiveThatIsNoRegularFileCouldNotBeOpened) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "P.ARC").c_str(), 0644), 0);
+  auto r = run_make(dir, {{"makefile", -1, "t : P.ARC\\X\n\tbuild\n"}, {"t", 1}}, {"-d"});
+  EXPECT_EQ(r.out, "could not open P.ARC\n" + listing("P.ARC\\X", "(0, 0)"));
+  EXPECT_EQ(r.err, "Can't get date for file 'P.ARC\\X'\n");
+  EXPECT_EQ(r.exit_code, 0);
 }
 
 TEST(MakeArc, OneMemberEach) {

@@ -142,7 +142,7 @@ TEST(MakeScript, TheMakefileItselfIsRefusedAsTheScript) {
   const std::string makefile = "t : a\n\tbuild\n";
   auto r = run_make(dir, {{"build.mk", -1, makefile}, {"a", 2}}, {"-f", "build.mk", "-oBUILD.MK"});
   EXPECT_EQ(r.err, "Cannot create: 'BUILD.MK'\n");
-  EXPECT_EQ(r.out, "No changes.\n");
+  EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(read_file(dir / "build.mk"), makefile);
 }
@@ -157,19 +157,81 @@ TEST(MakeScript, ALinkToTheMakefileIsRefusedToo) {
   EXPECT_EQ(read_file(dir / "makefile"), makefile);
 }
 
-TEST(MakeScript, EveryTargetRetriesTheScriptAndReportsAgain) {
-  TempDir dir;
-  auto r = run_make(dir, {{"makefile", -1, "all : a b\n\tall\na :\n\ta\nb :\n\tb\n"}}, {"-onodir\\x.bat"});
-  EXPECT_EQ(r.err, "Cannot create: 'nodir\\x.bat'\nCannot create: 'nodir\\x.bat'\nCannot create: 'nodir\\x.bat'\n");
-  EXPECT_EQ(r.out, "No changes.\n");
-  EXPECT_EQ(r.exit_code, 1);
+// A makefile of `layers` layers of two targets, each depending on both
+// targets of the next layer: 2^layers paths lead to the bottom.
+std::string lattice(int layers) {
+  std::string makefile = "all : l0a l0b\n\tall\n";
+  for (int i = 0; i < layers; ++i) {
+    std::string next = i + 1 < layers ? "l" + std::to_string(i + 1) : "";
+    for (const char* side : {"a", "b"}) {
+      makefile += "l" + std::to_string(i) + side + " :" + (next.empty() ? "" : " " + next + "a " + next + "b") + "\n";
+      makefile += "\tmake " + std::to_string(i) + side + "\n";
+    }
+  }
+  return makefile;
 }
 
-TEST(MakeScript, AFullDiskIsReportedAndLeavesNoPartialScript) {
+// A script that cannot be created is said once, and the run ends with
+// status 1 without claiming that nothing changed.
+TEST(MakeScript, AScriptThatCannotBeCreatedIsReportedOnce) {
+  struct Case {
+    const char* what;
+    std::vector<File> files;
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {"a directory that is not there", {{"makefile", -1, "all : a b\n\tall\na :\n\ta\nb :\n\tb\n"}},
+       {"-onodir\\x.bat"}, "Cannot create: 'nodir\\x.bat'\n"},
+      {"twenty layers with a million paths", {{"makefile", -1, lattice(20)}}, {"-o/nonexistent/x.bat"},
+       "Cannot create: '/nonexistent/x.bat'\n"},
+      {"an empty name", {{"makefile", -1, "t :\n\tbuild\n"}}, {"-o"}, "Cannot create: ''\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    auto r = run_make(dir, c.files, c.args);
+    EXPECT_EQ(r.err, c.err) << c.what;
+    EXPECT_EQ(r.out, "") << c.what;
+    EXPECT_EQ(r.exit_code, 1) << c.what;
+  }
+}
+
+// A directory MF beside the makefile Mf: the script named mf is looked for
+// once, finds the makefile, and leaves it alone.
+TEST(MakeScript, TheMakefileIsFoundAsTheScriptBesideADirectoryOfItsName) {
+  TempDir dir;
+  mkdir((dir / "MF").c_str(), 0755);
+  const std::string makefile = "t :\n\techo hello\n";
+  auto r = run_make(dir, {{"Mf", -1, makefile}}, {"-f", "Mf", "-omf"});
+  EXPECT_EQ(r.err, "Cannot create: 'mf'\n");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(read_file(dir / "Mf"), makefile);
+}
+
+TEST(MakeScript, AFullDeviceIsReportedAndLeftAlone) {
   TempDir dir;
   auto r = run_make(dir, {{"makefile", -1, "t :\n\tbuild\n"}}, {"-o/dev/full"});
   EXPECT_EQ(r.err, "Cannot write: '/dev/full'\n");
   EXPECT_EQ(r.exit_code, 1);
+  EXPECT_TRUE(file_exists("/dev/full"));
+}
+
+// A file-size limit is a failed write like a full disk: the script, cut
+// short, is removed, and so is the old script it replaced.
+TEST(MakeScript, AFileSizeLimitLeavesNoPartialScript) {
+  TempDir dir;
+  std::string makefile = "all : t0\n";
+  for (int i = 1; i < 3000; ++i) makefile += "t" + std::to_string(i) + (i % 20 ? " " : "\n");
+  makefile += "\n";
+  for (int i = 0; i < 3000; ++i)
+    makefile += "t" + std::to_string(i) + " :\n\techo a command that takes some room in the script " +
+                std::to_string(i) + "\n";
+  testing_support::write_file(dir / "makefile", makefile);
+  testing_support::write_file(dir / "keep.bat", "echo the old script\r\n");
+  auto r = testing_support::run_program(
+      "/bin/sh", {"-c", "ulimit -f 100 && exec " + std::string(DOSMAKE_BINARY) + " -okeep.bat"}, dir.path());
+  EXPECT_EQ(r.err, "Cannot write: 'keep.bat'\n");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_FALSE(file_exists(dir / "keep.bat"));
 }
 
 TEST(MakeScript, AFullStandardOutputIsAFailure) {

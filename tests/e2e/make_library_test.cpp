@@ -3,6 +3,7 @@
 // list or a snapshot.  Every run is make -d, whose traces and listing go to
 // standard output and whose library messages go to standard error.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <random>
 #include <string>
@@ -73,6 +74,12 @@ std::string listing(const std::string& dep, const Stamp& s) {
 
 std::string kovadate_trace(const std::string& name, int result, const Stamp& s) {
   return " kovadate(" + name + ") = " + std::to_string(result) + ", with date/time = " + s.text + "\n";
+}
+
+std::string text_upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
 }
 
 // The traces of a branch spec that is a version text.
@@ -188,6 +195,39 @@ TEST(MakeLibrary, MissingLibrariesAndNamesOfAnotherForm) {
                        "\nbuild\n\tFOO.C]\n\tFOO.C[1\n\tNONE.C[@NONE.LST]\n\n");
   EXPECT_EQ(r.err, "Can't get date for file 'FOO.C]'\nCan't get date for file 'FOO.C[1'\n"
                    "KOVA library file not found: \"NONE.C\"\n");
+}
+
+// '/' separates directories wherever '\\' does: in the library's own path
+// and in the names a file list matches.
+TEST(MakeLibrary, SlashesSeparateAsBackslashesDo) {
+  for (const char* dep : {"src/foo.c[@rel.lst]", "src\\foo.c[@rel.lst]", "src/foo.c[2.1]", "SRC/FOO.C[@LISTS/REL.LST]"}) {
+    TempDir dir;
+    auto r = run_dep(dir, {{"src/foo.c", -1, foo_library(false)}, {"rel.lst", -1, "FOO.C 2.1\r\n"},
+                           {"lists/rel.lst", -1, "FOO.C 2.1\r\n"}}, dep);
+    std::string name = text_upper(dep);
+    EXPECT_NE(r.out.find(kovadate_trace(name, 0, kV21) + listing(name, kV21)), std::string::npos) << dep << "\n" << r.out;
+    EXPECT_EQ(r.err, "") << dep;
+  }
+}
+
+// A library or a file list that is a pipe or a device is not read: it is
+// not found, as a missing one is not, and the run never waits for a writer.
+TEST(MakeLibrary, ALibraryOrListThatIsNoRegularFileIsNotThere) {
+  struct PipeCase {
+    const char* pipe;
+    const char* dep;
+    std::string err;
+  } cases[] = {
+      {"lib.c", "lib.c[1]", "KOVA library file not found: \"LIB.C\"\n"},
+      {"rel.lst", "foo.c[@rel.lst]", "File list not found: \"REL.LST\"\n"},
+  };
+  for (const PipeCase& c : cases) {
+    TempDir dir;
+    ASSERT_EQ(mkfifo((dir / c.pipe).c_str(), 0644), 0);
+    auto r = run_dep(dir, {{"foo.c", -1, foo_library(false)}}, c.dep);
+    EXPECT_EQ(r.err, c.err) << c.dep;
+    EXPECT_EQ(r.exit_code, 0) << c.dep;
+  }
 }
 
 TEST(MakeLibrary, AFileOfTheLibrarysNameIsTakenAsAFile) {

@@ -6,15 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "dos/dos_time.h"
+
 namespace testing_support {
 
 // A DOS packed date word and time word (seconds are halved).
-constexpr std::uint16_t dos_date(int year, int month, int day) {
-  return static_cast<std::uint16_t>(((year - 1980) << 9) | (month << 5) | day);
-}
-constexpr std::uint16_t dos_time(int hour, int minute, int second) {
-  return static_cast<std::uint16_t>((hour << 11) | (minute << 5) | (second / 2));
-}
+using dos::pack_clock;
+using dos::pack_date;
 
 // The "(date, time)" pair that make -d prints for the two words.
 inline std::string listed(std::uint16_t date, std::uint16_t time) {

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -64,6 +65,13 @@ bool file_exists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
+std::vector<std::string> entries(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 void set_mtime(const std::string& path, std::time_t when) {
   struct timeval times[2] = {{when, 0}, {when, 0}};
   if (utimes(path.c_str(), times) != 0) throw std::runtime_error("utimes failed on " + path);
@@ -81,6 +89,40 @@ std::time_t local_time(int year, int month, int day, int hour, int minute, int s
   return mktime(&tm);
 }
 
+namespace {
+
+// In a child process: runs `program` in `dir` (unless empty), with `env`
+// added to the environment; never returns.
+[[noreturn]] void exec_in(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
+                          const std::vector<std::string>& env) {
+  if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
+  for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execv(program.c_str(), argv.data());
+  _exit(127);
+}
+
+}  // namespace
+
+Started start_program(const std::string& program, const std::vector<std::string>& args, const std::string& dir) {
+  int out[2];
+  if (pipe(out) != 0) throw std::runtime_error("pipe failed");
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    dup2(out[1], 1);
+    close(out[0]);
+    close(out[1]);
+    signal(SIGINT, SIG_DFL);
+    exec_in(program, args, dir, {});
+  }
+  close(out[1]);
+  return Started{pid, out[0]};
+}
+
 RunResult run_program(const std::string& program, const std::vector<std::string>& args,
                       const std::string& dir, std::string_view input,
                       const std::vector<std::string>& env, int timeout_seconds) {
@@ -94,14 +136,7 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
     dup2(err_pipe[1], 2);
     for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
       close(fd);
-    if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
-    for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
+    exec_in(program, args, dir, env);
   }
   close(in_pipe[0]);
   close(out_pipe[1]);

@@ -43,6 +43,8 @@ void write_file(const std::string& path, std::string_view bytes);
 // The whole content of `path`; empty when it cannot be read.
 std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);
+// The names in the directory `dir`, hidden ones included, in byte order.
+std::vector<std::string> entries(const std::string& dir);
 // Sets the modification time of `path`.
 void set_mtime(const std::string& path, std::time_t when);
 // The moment that the local clock shows as the given date and time.
@@ -61,5 +63,16 @@ struct RunResult {
 RunResult run_program(const std::string& program, const std::vector<std::string>& args,
                       const std::string& dir, std::string_view input = {},
                       const std::vector<std::string>& env = {}, int timeout_seconds = 60);
+
+// A program started and left running: its process, and the read end of the
+// pipe that is its standard output, which nobody reads unless the test
+// does (so a program that writes much waits once the pipe is full).
+struct Started {
+  int pid = -1;
+  int out = -1;
+};
+
+// Starts `program` with `args` in `dir`, Ctrl-C not ignored.
+Started start_program(const std::string& program, const std::vector<std::string>& args, const std::string& dir);
 
 }  // namespace testing_support

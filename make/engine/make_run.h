@@ -1,0 +1,48 @@
+// One run of dosmake: its settings, the makefile's macros and graph, the
+// time lookups, the script and the walk, all owned here.  Nothing of a run
+// outlives it, so a process may make as many runs as it likes (the tests
+// and the fuzz targets do).
+#pragma once
+
+#include "dos/file_system.h"
+#include "make/engine/macros.h"
+#include "make/engine/node_graph.h"
+#include "make/engine/run_settings.h"
+#include "make/engine/script_writer.h"
+#include "make/engine/walk.h"
+#include "make/timestamps/lookup_time.h"
+
+namespace engine {
+
+class MakeRun {
+ public:
+  // A run with `settings`.  The library lookups trace when they say so at
+  // this point; the rest reads them as it goes.
+  explicit MakeRun(const RunSettings& settings);
+  MakeRun(const MakeRun&) = delete;
+  MakeRun& operator=(const MakeRun&) = delete;
+
+  // Opens `name` as the makefile, reads it and runs the walk: 0, or -1 (and
+  // nothing else done) when it cannot be opened.
+  int run_makefile(const char* name);
+
+  // Fetches the directory's answer for the name of every node that the walk
+  // can reach, in parallel (settings.fetch_threads), so that the walk finds
+  // them ready.  Nothing is printed; the walk prints what it always printed.
+  void fetch_ahead();
+
+  RunSettings settings;
+  dos::FileSystem fs{true};  // every directory is read once
+  MacroTable macros;
+  NodeGraph graph;
+  timestamps::TimeLookup times{fs, settings.debug};
+  ScriptWriter script{settings, macros, fs};
+  Walk walk{settings, graph, script, times};
+
+ private:
+  // The script file was just made: a name that may be its name is looked up
+  // afresh, so that it shows the script's time, as it would have before.
+  void forget_fetched_script_names();
+};
+
+}  // namespace engine

@@ -1,3 +1,0 @@
-#include "make/engine/run_settings.h"
-
-RunSettings settings;
