@@ -81,20 +81,39 @@ else
   mkdir "$project"
   trap 'echo "removing the project..." >&2; rm -rf "$scratch"' EXIT
 fi
+trap 'exit 130' INT TERM  # runs the clean-up above too
 
 echo "writing the $kind project of size $size into $project..." >&2
 start=$(date +%s.%N)
 python3 "$here/gen_project.py" $kind "$size" "$project" "$scratch/expected"
 printf 'written in %.1f s\n' "$(echo "$(date +%s.%N) - $start" | bc -l)" >&2
+sync  # the new files' inodes are on the disk before the runs, not being written meanwhile
 build_files=4  # makefile, gnu.mk, build.ninja, .ninja_log
 files=$(($(find "$project" -maxdepth 1 -type f | wc -l) - build_files))
+
+# Runs a program once for the checks: it must end well within the time limit,
+# with status 0 and without a message.  At most a few kB of messages are kept;
+# a program with more to say is stopped by the closed pipe.
+check_run() {  # name, output file, command...
+  local name=$1 out=$2 status
+  shift 2
+  set +e
+  timeout 600 "$@" 2>&1 > "$out" | head -c 4000 > "$scratch/messages"
+  status=${PIPESTATUS[0]}
+  set -e
+  if [ "$status" != 0 ] || [ -s "$scratch/messages" ]; then
+    echo "FAIL: $name ended with status $status (124: ran out of time); its messages began:" >&2
+    head -n 5 "$scratch/messages" >&2
+    exit 1
+  fi
+}
 
 # The check run, which also warms up the page cache: every program prints the
 # commands it would run, and the sorted sets must equal the expected one.
 cd "$project"
-"$dosmake" -n > "$scratch/dosmake.out"
-"$gnu_make" -r -R -n -f gnu.mk > "$scratch/gnu.out"
-[ -z "$ninja" ] || "$ninja" -n > "$scratch/ninja.out"
+check_run dosmake "$scratch/dosmake.out" "$dosmake" -n
+check_run "GNU make" "$scratch/gnu.out" "$gnu_make" -r -R -n -f gnu.mk
+[ -z "$ninja" ] || check_run ninja "$scratch/ninja.out" "$ninja" -n
 
 # Every script line of dosmake ends in CR LF, and the last one removes the script.
 if grep -qv $'\r$' "$scratch/dosmake.out" || ! tail -n 1 "$scratch/dosmake.out" | grep -q '^delbat '; then
