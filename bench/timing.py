@@ -5,10 +5,12 @@
 
 Runs every command RUNS times in rounds (A B C, A B C, ...) in the current
 directory with its standard output going to /dev/null, and measures each run's
-wall time and peak resident memory (the run's own, from wait4).  Any run that
+wall time, processor time (user and system) and peak resident memory (the
+run's own, from wait4).  Any run that
 fails stops the whole measurement.  The table gives, for every command, the
-median, fastest and slowest wall time, the highest peak memory of its runs, and
-its median time over that of REFERENCE (one of the names); a note below it gives
+median, fastest and slowest wall time, the median processor time, which a busy
+machine disturbs less, the highest peak memory of its runs, and its median wall
+time over that of REFERENCE (one of the names); a note below it gives
 the spread of that ratio within the rounds.
 """
 
@@ -32,7 +34,7 @@ def run_once(argv, devnull):
     wall = time.perf_counter() - start
     if not os.WIFEXITED(status) or os.WEXITSTATUS(status) != 0:
         sys.exit("timing.py: %s failed (wait status %d)" % (" ".join(argv), status))
-    return wall, usage.ru_maxrss * 1024  # ru_maxrss counts KiB
+    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss * 1024  # ru_maxrss counts KiB
 
 
 def median(values):
@@ -62,26 +64,29 @@ def parse(args):
 def main():
     runs, reference, commands = parse(sys.argv[1:])
     walls = {name: [] for name, _ in commands}
+    cpus = {name: [] for name, _ in commands}
     peaks = {name: 0 for name, _ in commands}
     devnull = os.open(os.devnull, os.O_WRONLY)
-    floor = max(run_once(["true"], devnull)[1] for _ in range(3))
+    floor = max(run_once(["true"], devnull)[2] for _ in range(3))
     for _ in range(runs):
         for name, argv in commands:
-            wall, peak = run_once(argv, devnull)
+            wall, cpu, peak = run_once(argv, devnull)
             walls[name].append(wall)
+            cpus[name].append(cpu)
             peaks[name] = max(peaks[name], peak)
 
     ref_median = median(walls[reference])
-    print("| program | median wall | fastest | slowest | peak memory | time / %s |" % reference)
-    print("|---|---:|---:|---:|---:|---:|")
+    print("| program | median wall | fastest | slowest | median CPU | peak memory | wall / %s |" % reference)
+    print("|---|---:|---:|---:|---:|---:|---:|")
     for name, _ in commands:
         times = walls[name]
         if peaks[name] <= floor + 256 * 1024:
             peak = "≤ %.1f MiB" % (floor / 2**20)
         else:
             peak = "%.1f MiB" % (peaks[name] / 2**20)
-        print("| %s | %.3f s | %.3f s | %.3f s | %s | %.2f |" % (
-            name, median(times), min(times), max(times), peak, median(times) / ref_median))
+        print("| %s | %.3f s | %.3f s | %.3f s | %.3f s | %s | %.2f |" % (
+            name, median(times), min(times), max(times), median(cpus[name]), peak,
+            median(times) / ref_median))
     print()
     print("%d rounds; in each round every program ran once, in the order of the table." % runs)
     print("Peak memory cannot be told apart below %.1f MiB, what the runner's child holds before it"
@@ -90,7 +95,7 @@ def main():
         if name == reference:
             continue
         ratios = [a / b for a, b in zip(walls[name], walls[reference])]
-        print("%s / %s within a round: median %.2f, range %.2f to %.2f." % (
+        print("Wall time of %s / %s within a round: median %.2f, range %.2f to %.2f." % (
             name, reference, median(ratios), min(ratios), max(ratios)))
 
 
