@@ -74,36 +74,45 @@ class Listing {
     entries_.push_back(Entry{static_cast<std::uint32_t>(names_.size()), static_cast<std::uint32_t>(name.size()),
                              hash, kNone, kind});
     names_.append(name);
+    names_.push_back('\0');
     place(index);
   }
 
-  // The entries that equal `name` regardless of case: the exact spelling
-  // first when it is there, then the others in byte order.  Their names are
-  // views into the listing.
-  void candidates(std::string_view name, std::vector<std::pair<std::string_view, Kind>>* out) const {
-    out->clear();
-    if (slots_.empty()) return;
+  // Offers the entries that equal `name` regardless of case to `take`
+  // (their NUL-terminated name and kind): the exact spelling first when it
+  // is there, then the others in byte order, until `take` accepts one.
+  // Whether one was accepted.
+  template <class Take>
+  bool search(std::string_view name, Take take) const {
+    if (slots_.empty()) return false;
     std::uint32_t hash = folded_hash(name);
     for (std::size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
       std::uint32_t head = slots_[i];
-      if (head == kNone) return;
+      if (head == kNone) return false;
       const Entry& e = entries_[head];
       if (e.hash != hash || !text::equal_folded(name_of(e), name)) continue;
-      for (std::uint32_t k = head; k != kNone; k = entries_[k].next) out->emplace_back(name_of(entries_[k]), entries_[k].kind);
-      std::sort(out->begin(), out->end(), [&](const auto& a, const auto& b) {
-        bool a_exact = a.first == name, b_exact = b.first == name;
-        if (a_exact != b_exact) return a_exact;
-        return a.first < b.first;
-      });
-      return;
+      // Nearly every group is one entry; a few differ in case only.
+      if (e.next == kNone) return take(names_.data() + e.offset, e.kind);
+      std::vector<const Entry*> group;
+      for (std::uint32_t k = head; k != kNone; k = entries_[k].next) group.push_back(&entries_[k]);
+      if (group.size() > 1) {
+        std::sort(group.begin(), group.end(), [&](const Entry* a, const Entry* b) {
+          bool a_exact = name_of(*a) == name, b_exact = name_of(*b) == name;
+          if (a_exact != b_exact) return a_exact;
+          return name_of(*a) < name_of(*b);
+        });
+      }
+      for (const Entry* entry : group)
+        if (take(names_.data() + entry->offset, entry->kind)) return true;
+      return false;
     }
   }
 
   // Whether an entry of exactly this name is there.
   bool has(std::string_view name) const {
-    std::vector<std::pair<std::string_view, Kind>> found;
-    candidates(name, &found);
-    return !found.empty() && found.front().first == name;
+    bool found = false;
+    search(name, [&](const char* entry, Kind) { return found = name == entry; });
+    return found;
   }
 
  private:
@@ -156,7 +165,7 @@ class Listing {
     for (std::uint32_t i = 0; i < entries_.size(); ++i) place(i);
   }
 
-  std::string names_;            // every name, one after the other
+  std::string names_;            // every name, each followed by a NUL
   std::vector<Entry> entries_;   // in the order the directory gave them
   std::vector<std::uint32_t> slots_;  // group heads; the size is a power of two
 };
@@ -219,13 +228,31 @@ struct Found {
 // The listings read so far, by the path of their directory.
 struct ListingCache {
   std::unordered_map<std::string, std::unique_ptr<Listing>> by_path;
+  // The directory asked for last, and its listing: most names of a run lie
+  // in one directory.
+  std::string last_path;
+  Listing* last = nullptr;
+  bool have_last = false;
+
   // The listing of `dir`, read now if it has not been; null when it cannot be read.
   Listing* get(const std::string& dir) {
+    if (have_last && dir == last_path) return last;
     auto found = by_path.find(dir);
-    if (found != by_path.end()) return found->second.get();
-    auto listing = std::make_unique<Listing>();
-    if (!listing->read(dir)) listing.reset();
-    return by_path.emplace(dir, std::move(listing)).first->second.get();
+    if (found == by_path.end()) {
+      auto listing = std::make_unique<Listing>();
+      if (!listing->read(dir)) listing.reset();
+      found = by_path.emplace(dir, std::move(listing)).first;
+    }
+    last_path = dir;
+    last = found->second.get();
+    have_last = true;
+    return last;
+  }
+
+  void clear() {
+    by_path.clear();
+    have_last = false;
+    last = nullptr;
   }
 };
 
@@ -256,22 +283,20 @@ std::optional<Found> find_in(ListingCache* listings, const std::string& dir, std
     found.have_stat = true;
     return found;
   }
-  std::vector<std::pair<std::string_view, Kind>> candidates;
-  listing->candidates(comp, &candidates);
-  for (const auto& [name, listed] : candidates) {
-    if (!listings && name == comp) continue;  // tried above
-    Kind kind = listed;
+  bool taken = listing->search(comp, [&](const char* name, Kind kind) {
+    if (!listings && comp == name) return false;  // tried above
     found.path = join(dir, name);
     found.have_stat = false;
     if (kind == Kind::unknown) {
       auto k = stat_kind(found.path, &found.st);
-      if (!k) continue;
+      if (!k) return false;
       kind = *k;
       found.have_stat = true;
     }
-    if (kind_fits(kind, want)) return found;
-  }
-  return std::nullopt;
+    return kind_fits(kind, want);
+  });
+  if (!taken) return std::nullopt;
+  return found;
 }
 
 // Resolves every component of `parts` but the last as a directory.
@@ -288,29 +313,47 @@ std::optional<std::string> resolve_directories(ListingCache* listings,
 
 std::optional<Found> resolve_found(ListingCache* listings, std::string_view name, Want want) {
   if (!usable(name)) return std::nullopt;
-  bool absolute = false;
-  auto parts = components(name, &absolute);
-  if (parts.empty()) {
+  bool absolute = is_separator(name.front());
+  std::string current = absolute ? "/" : "";
+  std::size_t at = 0;
+  auto skip_separators = [&] {
+    while (at < name.size() && is_separator(name[at])) ++at;
+  };
+  skip_separators();
+  if (at == name.size()) {
     // The root itself.
     if (!absolute || !(want == Want::anything || want == Want::directory)) return std::nullopt;
     return Found{"/", false, {}};
   }
-  auto dir = resolve_directories(listings, parts, absolute);
-  if (!dir) return std::nullopt;
-  return find_in(listings, *dir, parts.back(), want);
+  for (;;) {
+    std::size_t start = at;
+    while (at < name.size() && !is_separator(name[at])) ++at;
+    std::string_view comp = name.substr(start, at - start);
+    skip_separators();
+    if (at == name.size()) return find_in(listings, current, comp, want);
+    auto next = find_in(listings, current, comp, Want::directory);
+    if (!next) return std::nullopt;
+    current = std::move(next->path);
+  }
+}
+
+// The time stamp of what stat said, when it is a regular file.
+std::optional<DosStamp> stamp_from(const struct stat& st) {
+  if (!S_ISREG(st.st_mode)) return std::nullopt;
+  DosStamp stamp;
+  pack_time(st.st_mtime, &stamp.time, &stamp.date);
+  return stamp;
+}
+
+// The time stamp of the regular file at `path`.
+std::optional<DosStamp> stamp_at(const std::string& path) {
+  struct stat st;
+  if (stat(on_disk(path), &st) != 0) return std::nullopt;
+  return stamp_from(st);
 }
 
 std::optional<DosStamp> stamp_of(const Found& found) {
-  struct stat st;
-  const struct stat* s = &found.st;
-  if (!found.have_stat) {
-    if (stat(on_disk(found.path), &st) != 0) return std::nullopt;
-    s = &st;
-  }
-  if (!S_ISREG(s->st_mode)) return std::nullopt;
-  DosStamp stamp;
-  pack_time(s->st_mtime, &stamp.time, &stamp.date);
-  return stamp;
+  return found.have_stat ? stamp_from(found.st) : stamp_at(found.path);
 }
 
 // Where a file named `name` is created: the directory it names and the
@@ -415,8 +458,16 @@ std::vector<std::optional<DosStamp>> FileSystem::find_all(const std::vector<std:
   }
   // The names are resolved here, reading every directory they need; what is
   // left for the threads is asking for the time stamps of the files found.
-  std::vector<std::optional<Found>> found(names.size());
-  for (std::size_t i = 0; i < names.size(); ++i) found[i] = resolve_found(listings_.get(), names[i], Want::regular_file);
+  // A name resolved with the help of stat has its answer already.
+  std::vector<std::string> pending(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    auto found = resolve_found(listings_.get(), names[i], Want::regular_file);
+    if (!found) continue;
+    if (found->have_stat)
+      stamps[i] = stamp_of(*found);
+    else
+      pending[i] = std::move(found->path);
+  }
   std::atomic<std::size_t> next{0};
   auto work = [&] {
     constexpr std::size_t kChunk = 64;
@@ -425,7 +476,7 @@ std::vector<std::optional<DosStamp>> FileSystem::find_all(const std::vector<std:
       if (start >= names.size()) return;
       std::size_t end = std::min(names.size(), start + kChunk);
       for (std::size_t i = start; i < end; ++i)
-        if (found[i]) stamps[i] = stamp_of(*found[i]);
+        if (!pending[i].empty()) stamps[i] = stamp_at(pending[i]);
     }
   };
   std::vector<std::thread> pool;
@@ -587,7 +638,7 @@ void FileSystem::abandon_replace(Replacement& replacement) {
 }
 
 void FileSystem::forget_directories() {
-  if (listings_) listings_->by_path.clear();
+  if (listings_) listings_->clear();
 }
 
 std::optional<FileId> file_id(int handle) {

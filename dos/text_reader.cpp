@@ -1,5 +1,8 @@
 #include "dos/text_reader.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "dos/files.h"
 
 namespace dos {
@@ -25,27 +28,32 @@ bool TextReader::refill() {
 
 bool TextReader::get_line(char* line, int size) {
   if (size <= 0) return false;
-  int stored = 0;
-  const int room = size - 1;
+  const std::size_t room = static_cast<std::size_t>(size) - 1;
+  std::size_t stored = 0;
   while (stored < room) {
     if (next_ == size_ && !refill()) break;
-    const unsigned char* block = block_.get();
-    bool line_ended = false;
-    while (next_ < size_ && stored < room) {
-      unsigned char c = block[next_++];
-      if (c == kCarriageReturn) continue;
-      if (c == kEndOfText) {
-        ended_ = true;
-        next_ = size_ = 0;
-        break;
-      }
-      line[stored++] = static_cast<char>(c);
-      if (c == '\n') {
-        line_ended = true;
-        break;
-      }
+    const unsigned char* p = block_.get() + next_;
+    // Every byte looked at gives at most one character of the line.
+    std::size_t take = std::min(size_ - next_, room - stored);
+    const void* newline = std::memchr(p, '\n', take);
+    if (newline) take = static_cast<std::size_t>(static_cast<const unsigned char*>(newline) - p) + 1;
+    const void* end_mark = std::memchr(p, kEndOfText, take);
+    if (end_mark) take = static_cast<std::size_t>(static_cast<const unsigned char*>(end_mark) - p);
+    // The bytes taken, without their carriage returns.
+    for (std::size_t i = 0; i < take;) {
+      const void* cr = std::memchr(p + i, kCarriageReturn, take - i);
+      std::size_t end = cr ? static_cast<std::size_t>(static_cast<const unsigned char*>(cr) - p) : take;
+      std::memcpy(line + stored, p + i, end - i);
+      stored += end - i;
+      i = cr ? end + 1 : take;
     }
-    if (line_ended || ended_) break;
+    next_ += take;
+    if (end_mark) {
+      ended_ = true;
+      next_ = size_ = 0;
+      break;
+    }
+    if (newline) break;
   }
   line[stored] = '\0';
   return stored > 0;

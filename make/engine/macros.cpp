@@ -1,5 +1,6 @@
 #include "make/engine/macros.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
@@ -38,7 +39,13 @@ void MacroTable::expand_macros(const char* source, char* dest, std::size_t size,
   std::string name;
   while (*p) {
     if (*p != introducer) {
-      store(*p++);
+      // A run of plain characters, copied while there is room.
+      const char* run_end = std::strchr(p, introducer);
+      std::size_t length = run_end ? static_cast<std::size_t>(run_end - p) : std::strlen(p);
+      std::size_t copied = std::min(length, size - 1 - stored);
+      std::memcpy(dest + stored, p, copied);
+      stored += copied;
+      p += length;
       continue;
     }
     if (p[1] == introducer) {

@@ -8,7 +8,7 @@
 namespace engine {
 namespace {
 
-// FNV-1a over the bytes of a name.
+// FNV-1a over the bytes of a name (get_node computes it as it upper-cases).
 std::uint32_t name_hash(std::string_view name) {
   std::uint32_t h = 2166136261u;
   for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
@@ -17,9 +17,10 @@ std::uint32_t name_hash(std::string_view name) {
 
 }  // namespace
 
-Node* NodeGraph::find_node(std::string_view name) const {
+Node* NodeGraph::find_node(std::string_view name) const { return find_hashed(name, name_hash(name)); }
+
+Node* NodeGraph::find_hashed(std::string_view name, std::uint32_t hash) const {
   if (index_.empty()) return nullptr;
-  std::uint32_t hash = name_hash(name);
   std::size_t mask = index_.size() - 1;
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
     Node* node = index_[i];
@@ -41,13 +42,19 @@ void NodeGraph::grow_index() {
 }
 
 Node* NodeGraph::get_node(char* name) {
-  text::upcase(name);
-  if (Node* existing = find_node(name)) return existing;
+  // Upper-cased and hashed in one pass.
+  std::uint32_t hash = 2166136261u;
+  char* end = name;
+  for (; *end; ++end) {
+    *end = text::to_upper(*end);
+    hash = (hash ^ static_cast<unsigned char>(*end)) * 16777619u;
+  }
+  std::string_view view(name, static_cast<std::size_t>(end - name));
+  if (Node* existing = find_hashed(view, hash)) return existing;
   if (2 * (nodes_.size() + 1) > index_.size()) grow_index();
   Node& node = nodes_.emplace_back();
-  std::string_view view(name);
   node.name = names_.copy(view);
-  node.hash = name_hash(view);
+  node.hash = hash;
   node.next = node_list;
   node_list = &node;
   std::size_t mask = index_.size() - 1;
@@ -58,8 +65,8 @@ Node* NodeGraph::get_node(char* name) {
 }
 
 void NodeGraph::add_dep(Node* node, char* name) {
-  text::upcase(name);
   if (!node) {
+    text::upcase(name);
     std::fprintf(stderr, "No current root, can't add dependency '%s'\n", name);
     return;
   }

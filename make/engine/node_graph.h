@@ -90,6 +90,7 @@ class NodeGraph {
   std::size_t size() const { return nodes_.size(); }
 
  private:
+  Node* find_hashed(std::string_view name, std::uint32_t hash) const;
   void grow_index();
 
   std::deque<Node> nodes_;      // every node; a deque keeps their addresses fixed

@@ -1,5 +1,7 @@
 #include "make/engine/text_scan.h"
 
+#include <cstring>
+
 #include "text/ascii.h"
 
 namespace engine {
@@ -31,8 +33,10 @@ char escaped(char c) {
 }  // namespace
 
 void strip_line(char* line, char stop) {
-  const char* read = line;
-  char* write = line;
+  // Up to the first backquote or stop character, the line stays as it is.
+  const char specials[] = {'`', stop, '\0'};
+  char* write = line + std::strcspn(line, specials);
+  const char* read = write;
   while (*read && *read != stop) {
     if (read[0] == '`' && read[1] != '\0') {
       *write++ = escaped(read[1]);

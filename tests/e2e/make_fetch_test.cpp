@@ -1,0 +1,133 @@
+// Time stamps fetched ahead of the walk, by several threads, change
+// nothing: random projects run with the fetch switched off (DOSMAKE_THREADS=0)
+// and on give the same output, the same script and the same exit status.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "make/versionlib/library_bytes.h"
+#include "tests/e2e/make_cases.h"
+#include "tests/support/arc_bytes.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using make_e2e::File;
+using testing_support::TempDir;
+
+// One random project: its files (makefile included) and a command line.
+struct Project {
+  std::vector<File> files;
+  std::vector<std::string> args;
+  std::string script;  // the script file the command line names, if any
+};
+
+Project random_project(std::mt19937& rng) {
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  Project p;
+  const int targets = 3 + pick(25);
+  // Plain files, some missing, some spelled in another case on disk.
+  std::vector<std::string> names;
+  for (int i = 0; i < 20; ++i) {
+    std::string name = "f" + std::to_string(i) + (i % 3 ? ".c" : ".h");
+    names.push_back(i % 4 == 0 ? "SUB\\" + name : name);
+    if (pick(5) == 0) continue;  // missing
+    std::string on_disk = i % 4 == 0 ? "sub/" + name : (i % 5 == 0 ? "F" + name.substr(1) : name);
+    p.files.push_back({on_disk, pick(120)});
+  }
+  // Targets that exist as files, or not.
+  for (int t = 0; t < targets; ++t)
+    if (pick(3)) p.files.push_back({"t" + std::to_string(t), pick(120)});
+  // An archive with a few members, and a library with file lists.
+  using testing_support::arc_member;
+  p.files.push_back({"tools.arc", 10,
+                     arc_member("M1", testing_support::pack_date(2020, 1, 1), testing_support::pack_clock(12, pick(60), 0)) +
+                         arc_member("M2", testing_support::pack_date(2019, 5, 5), 0) + testing_support::kArcEnd});
+  for (const char* member : {"TOOLS.ARC\\M1", "tools.arc/m2", "TOOLS.ARC\\NONE", "NONE.ARC\\X"}) names.push_back(member);
+  using library_bytes::rec;
+  p.files.push_back({"foo.c", 5,
+                     library_bytes::library({rec(".V,foo.c,1 K 22-Jan-19,17:11:16"), rec("xV K 23-Jan-20/09:30:10"),
+                                             rec("xV,,2.1 K 25-Jan-20,11:00:00")})});
+  p.files.push_back({"rel.lst", 5, "FOO.C 2.1\r\n"});
+  for (const char* version : {"FOO.C[1]", "FOO.C[*]", "FOO.C[@REL.LST]", "FOO.C[9]", "BAR.C[1]", "FOO.C[@NONE]"})
+    names.push_back(version);
+  // The makefile: each target depends on a few names and later targets,
+  // now and then on an earlier one (a cycle).
+  std::string makefile = "~INIT = echo begin\n~DEINIT = echo end\n";
+  for (int t = 0; t < targets; ++t) {
+    makefile += "t" + std::to_string(t) + " :";
+    for (int d = pick(5); d > 0; --d) {
+      int kind = pick(10);
+      if (kind < 5)
+        makefile += " " + names[static_cast<std::size_t>(pick(static_cast<int>(names.size())))];
+      else if (kind < 9 && t + 1 < targets)
+        makefile += " t" + std::to_string(t + 1 + pick(targets - t - 1));
+      else
+        makefile += " t" + std::to_string(pick(targets));
+    }
+    makefile += "\n\tbuild t" + std::to_string(t) + "\n";
+  }
+  p.files.push_back({"makefile", -1, makefile});
+  // The command line.
+  if (pick(3) == 0) p.args.push_back("-a");
+  if (pick(3) == 0) p.args.push_back("-d");
+  if (pick(3) == 0) {
+    p.args.push_back("-n");
+  } else if (pick(2)) {
+    // A script named as one of the dependencies: the walk must see the
+    // script's own time for it once the script has been made.
+    p.script = pick(3) ? names[static_cast<std::size_t>(1 + pick(3))] : "t" + std::to_string(targets - 1);
+    p.args.push_back("-o" + p.script);
+  } else {
+    p.script = "make$$$$.bat";
+  }
+  for (int m = pick(4); m > 0; --m) p.args.push_back(pick(4) ? "t" + std::to_string(pick(targets)) : names[0]);
+  return p;
+}
+
+struct Outcome {
+  testing_support::RunResult run;
+  std::vector<std::string> entries;  // the directory afterwards
+  std::string script;                // the script's bytes, if there is one
+};
+
+Outcome run_project(const Project& p, const std::string& threads) {
+  TempDir dir;
+  mkdir((dir / "sub").c_str(), 0755);
+  Outcome o;
+  o.run = make_e2e::run_make(dir, p.files, p.args, {"DOSMAKE_THREADS=" + threads});
+  o.entries = testing_support::entries(dir.path());
+  if (!p.script.empty()) {
+    for (const std::string& e : o.entries)
+      if (e.size() == p.script.size() && strcasecmp(e.c_str(), p.script.c_str()) == 0) o.script += testing_support::read_file(dir / e);
+  }
+  return o;
+}
+
+TEST(MakeFetchAhead, RandomProjectsComeOutTheSameWithTheFetchOnAndOff) {
+  std::mt19937 rng(20261213);
+  // First a project where it must show: the script is made as F1.C, which
+  // LATE depends on and the walk reaches only afterwards.
+  Project made_by_the_run{{{"makefile", -1, "all : late early\nearly :\n\techo early\nlate : f1.c\n\techo late\n"},
+                           {"late", 5}},
+                          {"-d", "-oF1.C"},
+                          "F1.C"};
+  for (int i = -1; i < 150; ++i) {
+    Project p = i < 0 ? made_by_the_run : random_project(rng);
+    Outcome off = run_project(p, "0");
+    for (const char* threads : {"1", "4"}) {
+      Outcome on = run_project(p, threads);
+      std::string what = "project " + std::to_string(i) + " with " + threads + " threads";
+      EXPECT_EQ(on.run.out, off.run.out) << what;
+      EXPECT_EQ(on.run.err, off.run.err) << what;
+      EXPECT_EQ(on.run.exit_code, off.run.exit_code) << what;
+      EXPECT_EQ(on.entries, off.entries) << what;
+      EXPECT_EQ(on.script, off.script) << what;
+    }
+  }
+}
+
+}  // namespace
