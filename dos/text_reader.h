@@ -21,7 +21,7 @@ class TextReader {
   bool get_line(char* line, int size);
 
  private:
-  int next_byte();  // the next byte of the text, or -1 at its end
+  bool refill();  // reads the next block; false at the end of the text
 
   int handle_;
   bool ended_ = false;

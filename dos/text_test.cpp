@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -18,7 +19,7 @@ using testing_support::TempDir;
 std::vector<std::string> parts_of(const std::string& content, int size) {
   TempDir dir;
   testing_support::write_file(dir / "t", content);
-  int h = dos::open_read(dir / "t");
+  int h = ::open((dir / "t").c_str(), O_RDONLY);
   EXPECT_GE(h, 0);
   dos::TextReader reader(h);
   std::vector<char> line(static_cast<std::size_t>(size));
@@ -61,13 +62,13 @@ TEST(TextReader, ReadsAcrossItsOwnBlocks) {
 
 TEST(TextWriter, WritesEveryNewlineAsCrLf) {
   TempDir dir;
-  std::FILE* f = dos::create_text(dir / "out.bat");
+  std::FILE* f = dos::write_stream(::open((dir / "out.bat").c_str(), O_WRONLY | O_CREAT, 0644));
   ASSERT_TRUE(f);
   dos::write_text(f, "echo a\n\nb");
   dos::write_text(f, "\n");
   std::fclose(f);
   EXPECT_EQ(testing_support::read_file(dir / "out.bat"), "echo a\r\n\r\nb\r\n");
-  EXPECT_EQ(dos::create_text(dir / "missing/out.bat"), nullptr);
+  EXPECT_EQ(dos::write_stream(-1), nullptr);
 }
 
 // Recurses until the budget runs out (or a cap, should it never run out).

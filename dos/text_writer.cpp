@@ -1,26 +1,30 @@
 #include "dos/text_writer.h"
 
+#include <cstring>
+
 #include "dos/files.h"
 
 namespace dos {
 
-std::FILE* create_text(std::string_view name) {
-  int handle = create(name);
-  if (handle < 0) return nullptr;
+std::FILE* write_stream(int handle) {
   std::FILE* stream = fdopen(handle, "wb");
   if (!stream) close(handle);
   return stream;
 }
 
 void write_text(std::FILE* stream, std::string_view text) {
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\n') continue;
-    std::fwrite(text.data() + start, 1, i - start, stream);
+  const char* p = text.data();
+  const char* end = p + text.size();
+  while (p < end) {
+    const char* newline = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+    if (!newline) {
+      std::fwrite(p, 1, static_cast<std::size_t>(end - p), stream);
+      return;
+    }
+    std::fwrite(p, 1, static_cast<std::size_t>(newline - p), stream);
     std::fwrite("\r\n", 1, 2, stream);
-    start = i + 1;
+    p = newline + 1;
   }
-  std::fwrite(text.data() + start, 1, text.size() - start, stream);
 }
 
 }  // namespace dos

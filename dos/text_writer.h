@@ -6,8 +6,10 @@
 
 namespace dos {
 
-// Creates (or empties) the file `name` for text output; nothing on failure.
-std::FILE* create_text(std::string_view name);
+// A buffered stream for writing to the open `handle`, which it takes over
+// (closing the stream closes the handle); null, with the handle closed,
+// when none can be made.
+std::FILE* write_stream(int handle);
 
 // Writes `text` to `stream`, each '\n' as CR LF.
 void write_text(std::FILE* stream, std::string_view text);

@@ -43,6 +43,8 @@ void write_file(const std::string& path, std::string_view bytes);
 // The whole content of `path`; empty when it cannot be read.
 std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);
+// The names in the directory `dir`, hidden ones included, in byte order.
+std::vector<std::string> entries(const std::string& dir);
 // Sets the modification time of `path`.
 void set_mtime(const std::string& path, std::time_t when);
 // The moment that the local clock shows as the given date and time.

@@ -1,0 +1,124 @@
+// The file system as DOS shows it: names resolved as DOS resolves them (see
+// names.h), the directory search, opening, creating and removing files.
+//
+// One FileSystem serves one program run.  It may keep the listing of every
+// directory it reads, so that a run that looks up many names reads each
+// directory once; it then expects directories to change only through it.
+//
+// Handles are plain descriptors (see files.h); -1 means "no file".  On
+// failure errno tells why, so that callers can map it to a DOS error code.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dos/names.h"
+
+namespace dos {
+
+// What makes two names or handles the same file.
+struct FileId {
+  std::uint64_t device;
+  std::uint64_t inode;
+  bool operator==(const FileId&) const = default;
+};
+
+// A time stamp as the DOS directory gives it: the packed time and date words.
+struct DosStamp {
+  std::uint16_t time;  // bits 15-11 hour, 10-5 minute, 4-0 second / 2
+  std::uint16_t date;  // bits 15-9 year - 1980, 8-5 month, 4-0 day
+  bool operator==(const DosStamp&) const = default;
+};
+
+// A file opened for writing by FileSystem::create.
+struct CreatedFile {
+  int handle = -1;    // open for writing, empty
+  std::string path;   // where it is on disk: the path to remove it by
+  bool regular = false;  // a regular file (else a device or a pipe)
+};
+
+// A new file being written for FileSystem::begin_replace.
+struct Replacement {
+  int handle = -1;          // open for writing, empty
+  std::string temp_path;    // the file being written; empty when `target_path` is written directly
+  std::string target_path;  // the file it takes the place of when finished
+};
+
+// The directory listings a FileSystem keeps (its own business).
+struct ListingCache;
+
+class FileSystem {
+ public:
+  // With `keep_listings`, every directory read is kept for the life of the
+  // object; without, every lookup sees the directory as it is.
+  explicit FileSystem(bool keep_listings = false);
+  ~FileSystem();
+  FileSystem(const FileSystem&) = delete;
+  FileSystem& operator=(const FileSystem&) = delete;
+
+  // The path on disk of the entry that `name` names, or nothing.
+  std::optional<std::string> resolve(std::string_view name, Want want);
+
+  // The directory search for a normal file: the last-write time of the
+  // regular file `name` names, in local time packed into the DOS words, or
+  // nothing (never for a directory).
+  std::optional<DosStamp> find_first(std::string_view name);
+
+  // find_first for every name at once, with up to `threads` threads asking
+  // the system in parallel; the answers come in the order of `names`.
+  std::vector<std::optional<DosStamp>> find_all(const std::vector<std::string_view>& names, int threads);
+
+  // Opens an existing file for reading, bytes as stored.  Never a directory
+  // (errno ENOENT when nothing matches, EISDIR for a directory).
+  int open_read(std::string_view name);
+
+  // Opens the regular file `name` names for reading; anything else (a
+  // directory, a device, a pipe) counts as not there (errno ENOENT).  Never
+  // waits for a pipe's writer.
+  int open_regular(std::string_view name);
+
+  // The identity of the file `name` names, or nothing.
+  std::optional<FileId> file_id(std::string_view name);
+
+  // Removes the regular file `name` names.  False, with errno, when it
+  // cannot be removed (ENOENT when no regular file answers to the name).
+  bool remove_file(std::string_view name);
+
+  // Creates `name` for writing the way DOS does: an existing entry of that
+  // name in any case is replaced (so a directory of that name makes it
+  // fail), else a file is made with the name as typed.  The file is opened
+  // before it is emptied: when it is one of `keep`, it is left as it was
+  // and nothing is returned (errno EEXIST).
+  std::optional<CreatedFile> create(std::string_view name, const std::vector<FileId>& keep);
+
+  // Prepares a new file for `name` (found as create finds it, and refused
+  // when it is one of `keep`) that takes the place of the old one only when
+  // finish_replace is called: until then it is a temporary file beside it.
+  // A symbolic link is followed, so that the link points at the new file.
+  // When the file is there already and is no regular file (a device, a
+  // pipe), it is opened and written directly instead.
+  std::optional<Replacement> begin_replace(std::string_view name, const std::vector<FileId>& keep);
+
+  // Closes the new file and puts it in place, with the permission bits of
+  // the file it replaces (or those of a new file); false, with errno, when
+  // that failed (the temporary file is removed).
+  bool finish_replace(Replacement& replacement);
+
+  // Closes the new file and removes it, leaving the old one as it was.
+  void abandon_replace(Replacement& replacement);
+
+  // Drops every kept listing.
+  void forget_directories();
+
+ private:
+  std::unique_ptr<ListingCache> listings_;  // null unless listings are kept
+};
+
+// The identity of an open file, or nothing.
+std::optional<FileId> file_id(int handle);
+
+}  // namespace dos

@@ -1,0 +1,592 @@
+// The file system on a POSIX system, where names are case-sensitive: every
+// name is resolved component by component as DOS would resolve it.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <random>
+#include <thread>
+#include <unordered_map>
+
+#include "dos/dos_time.h"
+#include "dos/file_system.h"
+#include "dos/interrupts.h"
+#include "text/ascii.h"
+
+namespace dos {
+namespace {
+
+// The kind of a directory entry, as far as the listing tells it.
+enum class Kind : unsigned char { unknown, regular, directory, other };
+
+Kind kind_of(mode_t mode) {
+  if (S_ISREG(mode)) return Kind::regular;
+  if (S_ISDIR(mode)) return Kind::directory;
+  return Kind::other;
+}
+
+bool kind_fits(Kind kind, Want want) {
+  switch (want) {
+    case Want::anything: return true;
+    case Want::not_directory: return kind != Kind::directory;
+    case Want::regular_file: return kind == Kind::regular;
+    case Want::directory: return kind == Kind::directory;
+  }
+  return false;
+}
+
+// FNV-1a over the upper-cased bytes of a name.
+std::uint32_t folded_hash(std::string_view name) {
+  std::uint32_t h = 2166136261u;
+  for (char c : name) h = (h ^ static_cast<unsigned char>(text::to_upper(c))) * 16777619u;
+  return h;
+}
+
+// One directory's entries.  Entries whose names are equal regardless of case
+// form a group; an open-addressing table finds a group by its folded name.
+class Listing {
+ public:
+  // Reads the directory at `path` ("" for the current one); false when it
+  // cannot be read.
+  bool read(const std::string& path) {
+    DIR* d = opendir(path.empty() ? "." : path.c_str());
+    if (!d) return false;
+    while (dirent* e = readdir(d)) {
+      std::string_view n = e->d_name;
+      if (n == "." || n == "..") continue;
+      add(n, kind_of_entry(e));
+    }
+    closedir(d);
+    return true;
+  }
+
+  // Adds an entry (a file made in the directory since it was read).
+  void add(std::string_view name, Kind kind) {
+    if (4 * (entries_.size() + 1) > 3 * slots_.size()) grow();
+    std::uint32_t hash = folded_hash(name);
+    auto index = static_cast<std::uint32_t>(entries_.size());
+    entries_.push_back(Entry{static_cast<std::uint32_t>(names_.size()), static_cast<std::uint32_t>(name.size()),
+                             hash, kNone, kind});
+    names_.append(name);
+    place(index);
+  }
+
+  // The entries that equal `name` regardless of case: the exact spelling
+  // first when it is there, then the others in byte order.  Their names are
+  // views into the listing.
+  void candidates(std::string_view name, std::vector<std::pair<std::string_view, Kind>>* out) const {
+    out->clear();
+    if (slots_.empty()) return;
+    std::uint32_t hash = folded_hash(name);
+    for (std::size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+      std::uint32_t head = slots_[i];
+      if (head == kNone) return;
+      const Entry& e = entries_[head];
+      if (e.hash != hash || !text::equal_folded(name_of(e), name)) continue;
+      for (std::uint32_t k = head; k != kNone; k = entries_[k].next) out->emplace_back(name_of(entries_[k]), entries_[k].kind);
+      std::sort(out->begin(), out->end(), [&](const auto& a, const auto& b) {
+        bool a_exact = a.first == name, b_exact = b.first == name;
+        if (a_exact != b_exact) return a_exact;
+        return a.first < b.first;
+      });
+      return;
+    }
+  }
+
+  // Whether an entry of exactly this name is there.
+  bool has(std::string_view name) const {
+    std::vector<std::pair<std::string_view, Kind>> found;
+    candidates(name, &found);
+    return !found.empty() && found.front().first == name;
+  }
+
+ private:
+  static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+  struct Entry {
+    std::uint32_t offset;  // of the name in names_
+    std::uint32_t length;
+    std::uint32_t hash;    // of the folded name
+    std::uint32_t next;    // the next entry of the same group, or kNone
+    Kind kind;
+  };
+
+  static Kind kind_of_entry(const dirent* e) {
+#ifdef DT_REG
+    switch (e->d_type) {
+      case DT_REG: return Kind::regular;
+      case DT_DIR: return Kind::directory;
+      case DT_LNK: case DT_UNKNOWN: return Kind::unknown;  // a link's target decides
+      default: return Kind::other;
+    }
+#else
+    (void)e;
+    return Kind::unknown;
+#endif
+  }
+
+  std::string_view name_of(const Entry& e) const { return std::string_view(names_).substr(e.offset, e.length); }
+
+  // Puts entry `index` into its group, or makes it the head of a new one.
+  void place(std::uint32_t index) {
+    Entry& e = entries_[index];
+    for (std::size_t i = e.hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+      std::uint32_t head = slots_[i];
+      if (head == kNone) {
+        slots_[i] = index;
+        return;
+      }
+      Entry& h = entries_[head];
+      if (h.hash == e.hash && text::equal_folded(name_of(h), name_of(e))) {
+        e.next = h.next;
+        h.next = index;
+        return;
+      }
+    }
+  }
+
+  void grow() {
+    slots_.assign(slots_.empty() ? 64 : slots_.size() * 2, kNone);
+    for (Entry& e : entries_) e.next = kNone;
+    for (std::uint32_t i = 0; i < entries_.size(); ++i) place(i);
+  }
+
+  std::string names_;            // every name, one after the other
+  std::vector<Entry> entries_;   // in the order the directory gave them
+  std::vector<std::uint32_t> slots_;  // group heads; the size is a power of two
+};
+
+std::string join(const std::string& dir, std::string_view comp) {
+  if (dir.empty()) return std::string(comp);
+  std::string path = dir;
+  if (path.back() != '/') path += '/';
+  path += comp;
+  return path;
+}
+
+const char* on_disk(const std::string& path) { return path.empty() ? "." : path.c_str(); }
+
+// The kind of the entry at `path`, following links; *st receives what stat said.
+std::optional<Kind> stat_kind(const std::string& path, struct stat* st) {
+  if (stat(on_disk(path), st) != 0) return std::nullopt;
+  return kind_of(st->st_mode);
+}
+
+// Splits a name into its components; `absolute` tells whether it began at
+// the root.  Empty components (doubled separators) are dropped.
+std::vector<std::string_view> components(std::string_view name, bool* absolute) {
+  std::vector<std::string_view> parts;
+  *absolute = !name.empty() && is_separator(name.front());
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= name.size(); ++i) {
+    if (i == name.size() || is_separator(name[i])) {
+      if (i > start) parts.push_back(name.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return parts;
+}
+
+bool usable(std::string_view name) { return !name.empty() && name.find('\0') == std::string_view::npos; }
+
+FileId id_of(const struct stat& st) {
+  return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+bool is_kept(const struct stat& st, const std::vector<FileId>& keep) {
+  FileId id = id_of(st);
+  for (const FileId& k : keep)
+    if (k == id) return true;
+  return false;
+}
+
+// An entry found for a name: where it is, and what stat said of it if stat
+// was asked on the way.
+struct Found {
+  std::string path;
+  bool have_stat = false;
+  struct stat st;
+};
+
+}  // namespace
+
+
+// The listings read so far, by the path of their directory.
+struct ListingCache {
+  std::unordered_map<std::string, std::unique_ptr<Listing>> by_path;
+  // The listing of `dir`, read now if it has not been; null when it cannot be read.
+  Listing* get(const std::string& dir) {
+    auto found = by_path.find(dir);
+    if (found != by_path.end()) return found->second.get();
+    auto listing = std::make_unique<Listing>();
+    if (!listing->read(dir)) listing.reset();
+    return by_path.emplace(dir, std::move(listing)).first->second.get();
+  }
+};
+
+namespace {
+
+// Finds `comp` inside the resolved directory `dir`: the exact spelling if it
+// has the wanted kind, else the first case variant in byte order that has.
+// With `listings`, the directory is read once for all lookups; without, the
+// exact spelling is tried before the directory is read.
+std::optional<Found> find_in(ListingCache* listings, const std::string& dir, std::string_view comp, Want want) {
+  Found found;
+  if (comp == "." || comp == ".." || !listings) {
+    found.path = join(dir, comp);
+    if (auto kind = stat_kind(found.path, &found.st); kind && kind_fits(*kind, want)) {
+      found.have_stat = true;
+      return found;
+    }
+    if (comp == "." || comp == "..") return std::nullopt;
+  }
+  ListingCache once;
+  ListingCache* from = listings ? listings : &once;
+  const Listing* listing = from->get(dir);
+  if (!listing) {
+    if (!listings) return std::nullopt;  // the exact spelling was tried above
+    found.path = join(dir, comp);
+    auto kind = stat_kind(found.path, &found.st);
+    if (!kind || !kind_fits(*kind, want)) return std::nullopt;
+    found.have_stat = true;
+    return found;
+  }
+  std::vector<std::pair<std::string_view, Kind>> candidates;
+  listing->candidates(comp, &candidates);
+  for (const auto& [name, listed] : candidates) {
+    if (!listings && name == comp) continue;  // tried above
+    Kind kind = listed;
+    found.path = join(dir, name);
+    found.have_stat = false;
+    if (kind == Kind::unknown) {
+      auto k = stat_kind(found.path, &found.st);
+      if (!k) continue;
+      kind = *k;
+      found.have_stat = true;
+    }
+    if (kind_fits(kind, want)) return found;
+  }
+  return std::nullopt;
+}
+
+// Resolves every component of `parts` but the last as a directory.
+std::optional<std::string> resolve_directories(ListingCache* listings,
+                                               const std::vector<std::string_view>& parts, bool absolute) {
+  std::string current = absolute ? "/" : "";
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    auto next = find_in(listings, current, parts[i], Want::directory);
+    if (!next) return std::nullopt;
+    current = std::move(next->path);
+  }
+  return current;
+}
+
+std::optional<Found> resolve_found(ListingCache* listings, std::string_view name, Want want) {
+  if (!usable(name)) return std::nullopt;
+  bool absolute = false;
+  auto parts = components(name, &absolute);
+  if (parts.empty()) {
+    // The root itself.
+    if (!absolute || !(want == Want::anything || want == Want::directory)) return std::nullopt;
+    return Found{"/", false, {}};
+  }
+  auto dir = resolve_directories(listings, parts, absolute);
+  if (!dir) return std::nullopt;
+  return find_in(listings, *dir, parts.back(), want);
+}
+
+std::optional<DosStamp> stamp_of(const Found& found) {
+  struct stat st;
+  const struct stat* s = &found.st;
+  if (!found.have_stat) {
+    if (stat(on_disk(found.path), &st) != 0) return std::nullopt;
+    s = &st;
+  }
+  if (!S_ISREG(s->st_mode)) return std::nullopt;
+  DosStamp stamp;
+  pack_time(s->st_mtime, &stamp.time, &stamp.date);
+  return stamp;
+}
+
+// Where a file named `name` is created: the directory it names and the
+// entry in it that the name answers to (any kind), or the name as typed.
+struct CreateTarget {
+  std::string dir;
+  std::string path;
+};
+
+std::optional<CreateTarget> create_target(ListingCache* listings, std::string_view name) {
+  if (!usable(name) || is_separator(name.back())) return std::nullopt;
+  bool absolute = false;
+  auto parts = components(name, &absolute);
+  auto dir = resolve_directories(listings, parts, absolute);
+  if (!dir) return std::nullopt;
+  std::string_view last = parts.back();
+  CreateTarget target{*dir, join(*dir, last)};
+  struct stat st;
+  if (stat(target.path.c_str(), &st) == 0) return target;  // the exact spelling
+  // Another case of the name: a file, a device or a pipe first; a directory
+  // of the name makes the create fail, as on DOS.
+  if (auto variant = find_in(listings, *dir, last, Want::not_directory)) {
+    target.path = std::move(variant->path);
+  } else if (auto directory = find_in(listings, *dir, last, Want::directory)) {
+    target.path = std::move(directory->path);
+  }
+  return target;
+}
+
+// Follows the symbolic links at `path` to the name of the file they lead to
+// (which need not exist).
+std::optional<std::string> follow_links(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096), '\0');
+    ssize_t n = readlink(path.c_str(), target.data(), target.size());
+    if (n < 0) return std::nullopt;
+    target.resize(static_cast<std::size_t>(n));
+    if (target.empty() || target[0] != '/') {
+      std::size_t slash = path.rfind('/');
+      target = slash == std::string::npos ? target : path.substr(0, slash + 1) + target;
+    }
+    path = std::move(target);
+  }
+  errno = ELOOP;
+  return std::nullopt;
+}
+
+// The permission bits a new file gets.
+mode_t new_file_mode() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+// Makes a fresh file beside `target` to be written in its place.
+int make_temporary(const std::string& target, std::string* temp_path) {
+  std::size_t slash = target.rfind('/');
+  std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+  std::string base = target.substr(dir.size()).substr(0, 200);
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device device;
+  std::mt19937 random(device());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string path = dir + "." + base + "~";
+    for (int i = 0; i < 6; ++i) path += kLetters[random() % (sizeof kLetters - 1)];
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EEXIST) {
+      if (fd >= 0) *temp_path = std::move(path);
+      return fd;
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
+FileSystem::FileSystem(bool keep_listings) {
+  if (keep_listings) listings_ = std::make_unique<ListingCache>();
+}
+
+FileSystem::~FileSystem() = default;
+
+std::optional<std::string> FileSystem::resolve(std::string_view name, Want want) {
+  auto found = resolve_found(listings_.get(), name, want);
+  if (!found) return std::nullopt;
+  return std::move(found->path);
+}
+
+std::optional<DosStamp> FileSystem::find_first(std::string_view name) {
+  auto found = resolve_found(listings_.get(), name, Want::regular_file);
+  if (!found) return std::nullopt;
+  return stamp_of(*found);
+}
+
+std::vector<std::optional<DosStamp>> FileSystem::find_all(const std::vector<std::string_view>& names, int threads) {
+  std::vector<std::optional<DosStamp>> stamps(names.size());
+  if (!listings_ || threads < 1) {
+    for (std::size_t i = 0; i < names.size(); ++i) stamps[i] = find_first(names[i]);
+    return stamps;
+  }
+  // The names are resolved here, reading every directory they need; what is
+  // left for the threads is asking for the time stamps of the files found.
+  std::vector<std::optional<Found>> found(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) found[i] = resolve_found(listings_.get(), names[i], Want::regular_file);
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    constexpr std::size_t kChunk = 64;
+    for (;;) {
+      std::size_t start = next.fetch_add(kChunk);
+      if (start >= names.size()) return;
+      std::size_t end = std::min(names.size(), start + kChunk);
+      for (std::size_t i = start; i < end; ++i)
+        if (found[i]) stamps[i] = stamp_of(*found[i]);
+    }
+  };
+  std::vector<std::thread> pool;
+  for (int t = 1; t < threads; ++t) pool.emplace_back(work);
+  work();
+  for (std::thread& t : pool) t.join();
+  return stamps;
+}
+
+int FileSystem::open_read(std::string_view name) {
+  auto found = resolve_found(listings_.get(), name, Want::not_directory);
+  if (!found) {
+    errno = resolve_found(listings_.get(), name, Want::directory) ? EISDIR : ENOENT;
+    return -1;
+  }
+  int fd = ::open(found->path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {  // replaced meanwhile
+    ::close(fd);
+    errno = EISDIR;
+    return -1;
+  }
+  return fd;
+}
+
+int FileSystem::open_regular(std::string_view name) {
+  auto found = resolve_found(listings_.get(), name, Want::regular_file);
+  if (!found) {
+    errno = ENOENT;
+    return -1;
+  }
+  // Opened without waiting: a pipe put in the file's place meanwhile must
+  // not hold the program up.
+  int fd = ::open(found->path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = ENOENT;
+    return -1;
+  }
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+std::optional<FileId> FileSystem::file_id(std::string_view name) {
+  auto found = resolve_found(listings_.get(), name, Want::anything);
+  if (!found) return std::nullopt;
+  struct stat st;
+  if (stat(on_disk(found->path), &st) != 0) return std::nullopt;
+  return id_of(st);
+}
+
+bool FileSystem::remove_file(std::string_view name) {
+  auto path = resolve(name, Want::regular_file);
+  if (!path) {
+    errno = ENOENT;
+    return false;
+  }
+  return ::unlink(path->c_str()) == 0;
+}
+
+std::optional<CreatedFile> FileSystem::create(std::string_view name, const std::vector<FileId>& keep) {
+  auto target = create_target(listings_.get(), name);
+  if (!target) {
+    errno = ENOENT;
+    return std::nullopt;
+  }
+  // Opened without emptying it, so that a file that must be kept is never cut short.
+  int fd = ::open(target->path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return std::nullopt;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || is_kept(st, keep)) {
+    ::close(fd);
+    errno = EEXIST;
+    return std::nullopt;
+  }
+  CreatedFile created{fd, target->path, S_ISREG(st.st_mode)};
+  if (created.regular) {
+    remove_unless_finished(created.path);
+    if (st.st_size > 0 && ftruncate(fd, 0) != 0) {
+      int error = errno;
+      ::close(fd);
+      finished(created.path);
+      errno = error;
+      return std::nullopt;
+    }
+  }
+  if (listings_) {
+    // The directory has the file now, if it did not before.
+    std::string_view base = std::string_view(created.path).substr(created.path.rfind('/') + 1);
+    if (Listing* listing = listings_->get(target->dir); listing && !listing->has(base))
+      listing->add(base, kind_of(st.st_mode));
+  }
+  return created;
+}
+
+std::optional<Replacement> FileSystem::begin_replace(std::string_view name, const std::vector<FileId>& keep) {
+  auto target = create_target(listings_.get(), name);
+  if (!target) {
+    errno = ENOENT;
+    return std::nullopt;
+  }
+  auto path = follow_links(target->path);
+  if (!path) return std::nullopt;
+  Replacement replacement;
+  replacement.target_path = std::move(*path);
+  // Opening the file for writing, without changing it, tells whether it may
+  // be written at all, and what it is.
+  int fd = ::open(replacement.target_path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    struct stat st;
+    if (fstat(fd, &st) != 0 || is_kept(st, keep)) {
+      ::close(fd);
+      errno = EEXIST;
+      return std::nullopt;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      replacement.handle = fd;  // a device or a pipe: written as it is
+      return replacement;
+    }
+    ::close(fd);
+  } else if (errno != ENOENT) {
+    return std::nullopt;
+  }
+  replacement.handle = make_temporary(replacement.target_path, &replacement.temp_path);
+  if (replacement.handle < 0) return std::nullopt;
+  remove_unless_finished(replacement.temp_path);
+  return replacement;
+}
+
+bool FileSystem::finish_replace(Replacement& replacement) {
+  if (replacement.temp_path.empty()) return true;
+  struct stat st;
+  mode_t mode = stat(replacement.target_path.c_str(), &st) == 0 ? (st.st_mode & 07777) : new_file_mode();
+  bool done = chmod(replacement.temp_path.c_str(), mode) == 0 &&
+              rename(replacement.temp_path.c_str(), replacement.target_path.c_str()) == 0;
+  int error = errno;
+  if (!done) ::unlink(replacement.temp_path.c_str());
+  finished(replacement.temp_path);
+  replacement.temp_path.clear();
+  errno = error;
+  return done;
+}
+
+void FileSystem::abandon_replace(Replacement& replacement) {
+  if (replacement.temp_path.empty()) return;
+  ::unlink(replacement.temp_path.c_str());
+  finished(replacement.temp_path);
+  replacement.temp_path.clear();
+}
+
+void FileSystem::forget_directories() {
+  if (listings_) listings_->by_path.clear();
+}
+
+std::optional<FileId> file_id(int handle) {
+  struct stat st;
+  if (fstat(handle, &st) != 0) return std::nullopt;
+  return id_of(st);
+}
+
+}  // namespace dos

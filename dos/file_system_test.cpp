@@ -1,0 +1,331 @@
+#include "dos/file_system.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "dos/dos_time.h"
+#include "dos/files.h"
+#include "tests/support/test_support.h"
+#include "text/ascii.h"
+
+namespace {
+
+using dos::Want;
+using testing_support::file_exists;
+using testing_support::local_time;
+using testing_support::read_file;
+using testing_support::TempDir;
+using testing_support::write_file;
+
+// Names are resolved alike whether listings are kept (dosmake) or every
+// lookup reads afresh (kelpa, delbat): every test of names runs both ways.
+class NamesTest : public ::testing::TestWithParam<bool> {
+ protected:
+  TempDir dir;
+  dos::FileSystem fs{GetParam()};
+  std::string at(const std::string& rel) { return dir / rel; }
+  std::optional<std::string> resolve(const std::string& name, Want want) { return fs.resolve(name, want); }
+  // Where a file created as `name` lands: the path of the entry the create
+  // opened, or nothing.
+  std::optional<std::string> create(const std::string& name) {
+    auto created = fs.create(name, {});
+    if (!created) return std::nullopt;
+    dos::close(created->handle);
+    return created->path;
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(ListingsKeptOrNot, NamesTest, ::testing::Bool());
+
+TEST_P(NamesTest, UpperCaseNameFindsLowerCaseFile) {
+  write_file(at("main.c"), "x");
+  EXPECT_EQ(resolve(at("MAIN.C"), Want::regular_file), at("main.c"));
+}
+
+TEST_P(NamesTest, BackslashSeparatesDirectoriesInAnyCase) {
+  write_file(at("src/util.c"), "x");
+  EXPECT_EQ(resolve(dir.path() + "\\SRC\\UTIL.C", Want::regular_file), at("src/util.c"));
+  EXPECT_EQ(resolve(dir.path() + "/Src\\Util.C", Want::regular_file), at("src/util.c"));
+}
+
+TEST_P(NamesTest, ExactSpellingWinsThenFirstInByteOrder) {
+  write_file(at("foo.c"), "1");
+  write_file(at("FOO.C"), "2");
+  write_file(at("Foo.c"), "3");
+  EXPECT_EQ(resolve(at("Foo.c"), Want::regular_file), at("Foo.c"));
+  EXPECT_EQ(resolve(at("fOO.C"), Want::regular_file), at("FOO.C"));  // 'F' < 'f'
+}
+
+TEST_P(NamesTest, TheKindDecidesAmongTheSpellings) {
+  mkdir(at("DATA").c_str(), 0755);
+  EXPECT_FALSE(resolve(at("DATA"), Want::regular_file));
+  EXPECT_EQ(resolve(at("data"), Want::directory), at("DATA"));
+  write_file(at("data"), "file beside the directory");
+  fs.forget_directories();  // kept listings expect no change behind their back
+  EXPECT_EQ(resolve(at("Data"), Want::regular_file), at("data"));
+  EXPECT_EQ(resolve(at("Data"), Want::not_directory), at("data"));
+  EXPECT_EQ(resolve(at("Data"), Want::anything), at("DATA"));  // 'D' < 'd'
+}
+
+TEST_P(NamesTest, LinksAreFollowed) {
+  write_file(at("real.c"), "x");
+  mkdir(at("realdir").c_str(), 0755);
+  ASSERT_EQ(symlink("real.c", at("link.c").c_str()), 0);
+  ASSERT_EQ(symlink("realdir", at("linkdir").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere", at("dangling").c_str()), 0);
+  write_file(at("realdir/in.h"), "x");
+  EXPECT_EQ(resolve(at("LINK.C"), Want::regular_file), at("link.c"));
+  EXPECT_EQ(resolve(at("LINKDIR\\IN.H"), Want::regular_file), at("linkdir/in.h"));
+  EXPECT_FALSE(resolve(at("LINKDIR"), Want::regular_file));
+  EXPECT_FALSE(resolve(at("DANGLING"), Want::anything));
+}
+
+TEST_P(NamesTest, WildcardsAreOrdinaryCharacters) {
+  write_file(at("foo.c"), "x");
+  EXPECT_FALSE(resolve(at("FOO.*"), Want::anything));
+  EXPECT_FALSE(resolve(at("F?O.C"), Want::anything));
+  write_file(at("foo.c[2.*]"), "x");
+  fs.forget_directories();
+  EXPECT_EQ(resolve(at("FOO.C[2.*]"), Want::anything), at("foo.c[2.*]"));
+}
+
+TEST_P(NamesTest, NamesThatNameNothing) {
+  EXPECT_FALSE(resolve("", Want::anything));
+  EXPECT_FALSE(resolve(at("missing"), Want::anything));
+  EXPECT_FALSE(resolve(at("missing/x"), Want::anything));
+  EXPECT_FALSE(resolve(std::string("a\0b", 3), Want::anything));
+  write_file(at("plain"), "x");
+  EXPECT_FALSE(resolve(at("plain/x"), Want::anything));  // a file is no directory
+}
+
+TEST_P(NamesTest, RelativeNamesResolveFromTheCurrentDirectory) {
+  write_file(at("sub/Readme.TXT"), "x");
+  testing_support::ChangeDir cd(dir.path());
+  EXPECT_EQ(resolve("SUB\\README.TXT", Want::regular_file), "sub/Readme.TXT");
+  EXPECT_EQ(resolve(".\\sub\\..\\SUB\\readme.txt", Want::regular_file), "./sub/../sub/Readme.TXT");
+  EXPECT_EQ(resolve("/", Want::directory), "/");
+}
+
+TEST_P(NamesTest, FindFirstGivesThePackedTimeOfARegularFileOnly) {
+  write_file(at("defs.h"), "");
+  testing_support::set_mtime(at("defs.h"), local_time(1995, 6, 7, 8, 9, 10));
+  mkdir(at("obj").c_str(), 0755);
+  EXPECT_EQ(fs.find_first(at("DEFS.H")), (dos::DosStamp{dos::pack_clock(8, 9, 10), dos::pack_date(1995, 6, 7)}));
+  EXPECT_FALSE(fs.find_first(at("OBJ")));
+  EXPECT_FALSE(fs.find_first(at("none")));
+}
+
+TEST_P(NamesTest, FindAllAnswersAsFindFirstDoes) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 500; ++i) {
+    std::string name = "f" + std::to_string(i) + ".c";
+    if (i % 3) write_file(at(name), "");
+    if (i % 3) testing_support::set_mtime(at(name), local_time(2000, 1, 1, 0, 0, 0) + 2 * i);
+    if (i % 7 == 0) mkdir(at("d" + std::to_string(i)).c_str(), 0755);
+    names.push_back(at(i % 2 ? name : text::upper_cased(name)));
+    names.push_back(at("D" + std::to_string(i)));
+  }
+  std::vector<std::string_view> views(names.begin(), names.end());
+  for (int threads : {0, 1, 4}) {
+    auto all = fs.find_all(views, threads);
+    ASSERT_EQ(all.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(all[i], fs.find_first(names[i])) << names[i];
+  }
+}
+
+TEST_P(NamesTest, OpenReadOpensInAnyCaseButNeverADirectory) {
+  write_file(at("Data.Bin"), std::string("a\0b\r\n", 5));
+  int h = fs.open_read(at("DATA.BIN"));
+  ASSERT_GE(h, 0);
+  char buf[16];
+  EXPECT_EQ(dos::read(h, buf, sizeof buf), 5);  // bytes as stored
+  dos::close(h);
+  mkdir(at("sub").c_str(), 0755);
+  fs.forget_directories();
+  errno = 0;
+  EXPECT_EQ(fs.open_read(at("SUB")), -1);
+  EXPECT_EQ(errno, EISDIR);
+  EXPECT_EQ(fs.open_read(at("missing")), -1);
+  EXPECT_EQ(errno, ENOENT);
+}
+
+TEST_P(NamesTest, OpenRegularNeverWaitsForAPipe) {
+  ASSERT_EQ(mkfifo(at("pipe.arc").c_str(), 0644), 0);
+  errno = 0;
+  EXPECT_EQ(fs.open_regular(at("PIPE.ARC")), -1);  // would wait for a writer for ever
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_EQ(fs.open_regular("/dev/null"), -1);
+  write_file(at("lib.c"), "x");
+  fs.forget_directories();
+  int h = fs.open_regular(at("LIB.C"));
+  EXPECT_GE(h, 0);
+  dos::close(h);
+}
+
+TEST_P(NamesTest, FileIdTellsTheSameFileHoweverSpelled) {
+  write_file(at("a.txt"), "x");
+  write_file(at("b.txt"), "x");
+  ASSERT_EQ(symlink(at("a.txt").c_str(), at("link").c_str()), 0);
+  EXPECT_EQ(fs.file_id(at("A.TXT")), fs.file_id(at("link")));
+  EXPECT_NE(fs.file_id(at("A.TXT")), fs.file_id(at("b.txt")));
+  int h = fs.open_read(at("a.txt"));
+  EXPECT_EQ(dos::file_id(h), fs.file_id(at("LINK")));
+  dos::close(h);
+  EXPECT_FALSE(fs.file_id(at("none")));
+}
+
+TEST_P(NamesTest, RemoveFileRemovesARegularFileInAnyCase) {
+  write_file(at("Build.Bat"), "x");
+  mkdir(at("dir.bat").c_str(), 0755);
+  EXPECT_TRUE(fs.remove_file(at("BUILD.BAT")));
+  EXPECT_FALSE(file_exists(at("Build.Bat")));
+  errno = 0;
+  EXPECT_FALSE(fs.remove_file(at("DIR.BAT")));
+  EXPECT_EQ(errno, ENOENT);
+}
+
+TEST_P(NamesTest, CreateReplacesAnExistingEntryInAnyCase) {
+  write_file(at("OUT.BAT"), "old");
+  EXPECT_EQ(create(at("out.bat")), at("OUT.BAT"));
+  EXPECT_EQ(read_file(at("OUT.BAT")), "");
+  EXPECT_FALSE(file_exists(at("out.bat")));
+}
+
+TEST_P(NamesTest, CreateKeepsTheNameAsTypedInsideResolvedDirectories) {
+  mkdir(at("Scripts").c_str(), 0755);
+  EXPECT_EQ(create(dir.path() + "\\SCRIPTS\\Make.bat"), at("Scripts/Make.bat"));
+  EXPECT_TRUE(file_exists(at("Scripts/Make.bat")));
+  EXPECT_FALSE(create(at("nodir/x.bat")));
+  EXPECT_FALSE(create(at("x/")));
+  EXPECT_FALSE(create(""));
+}
+
+TEST_P(NamesTest, ADirectoryOfTheNameInAnyCaseMakesTheCreateFail) {
+  mkdir(at("sub").c_str(), 0755);
+  EXPECT_FALSE(create(at("SUB")));
+  EXPECT_FALSE(file_exists(at("SUB")));
+  // A file among the spellings is taken before a directory.
+  mkdir(at("MF").c_str(), 0755);
+  write_file(at("Mf"), "makefile");
+  fs.forget_directories();
+  EXPECT_EQ(create(at("mf")), at("Mf"));
+}
+
+TEST_P(NamesTest, CreateLeavesAFileToKeepAsItWas) {
+  write_file(at("Makefile"), "t : a\n");
+  auto id = fs.file_id(at("makefile"));
+  ASSERT_TRUE(id);
+  errno = 0;
+  EXPECT_FALSE(fs.create(at("MAKEFILE"), {*id}));
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_EQ(read_file(at("Makefile")), "t : a\n");
+  auto other = fs.create(at("other"), {*id});
+  ASSERT_TRUE(other);
+  EXPECT_TRUE(other->regular);
+  dos::close(other->handle);
+  auto device = fs.create("/dev/null", {*id});
+  ASSERT_TRUE(device);
+  EXPECT_FALSE(device->regular);
+  dos::close(device->handle);
+}
+
+TEST_P(NamesTest, AReplacementTakesThePlaceOfTheOldFileOnlyWhenFinished) {
+  write_file(at("new.txt"), "old contents");
+  chmod(at("new.txt").c_str(), 0640);
+  auto r = fs.begin_replace(at("NEW.TXT"), {});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->target_path, at("new.txt"));
+  EXPECT_EQ(dos::write(r->handle, "fresh", 5), 5);
+  EXPECT_EQ(read_file(at("new.txt")), "old contents");
+  dos::close(r->handle);
+  EXPECT_TRUE(fs.finish_replace(*r));
+  EXPECT_EQ(read_file(at("new.txt")), "fresh");
+  struct stat st;
+  ASSERT_EQ(stat(at("new.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(testing_support::entries(dir.path()), std::vector<std::string>{"new.txt"});
+}
+
+TEST_P(NamesTest, AnAbandonedReplacementLeavesNothingBehind) {
+  for (bool existed : {true, false}) {
+    TempDir d;
+    if (existed) write_file(d / "new.txt", "old contents");
+    fs.forget_directories();
+    auto r = fs.begin_replace(d / "new.txt", {});
+    ASSERT_TRUE(r);
+    dos::write(r->handle, "half", 4);
+    dos::close(r->handle);
+    fs.abandon_replace(*r);
+    EXPECT_EQ(testing_support::entries(d.path()), existed ? std::vector<std::string>{"new.txt"} : std::vector<std::string>{});
+    if (existed) {
+      EXPECT_EQ(read_file(d / "new.txt"), "old contents");
+    }
+  }
+}
+
+TEST_P(NamesTest, AReplacementFollowsLinksAndWritesDevicesDirectly) {
+  mkdir(at("real").c_str(), 0755);
+  write_file(at("real/target.txt"), "old");
+  ASSERT_EQ(symlink("real/target.txt", at("link.txt").c_str()), 0);
+  auto r = fs.begin_replace(at("LINK.TXT"), {});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->target_path, at("real/target.txt"));
+  dos::write(r->handle, "new", 3);
+  dos::close(r->handle);
+  ASSERT_TRUE(fs.finish_replace(*r));
+  EXPECT_EQ(read_file(at("link.txt")), "new");
+  struct stat st;
+  ASSERT_EQ(lstat(at("link.txt").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+
+  auto device = fs.begin_replace("/dev/null", {});
+  ASSERT_TRUE(device);
+  EXPECT_TRUE(device->temp_path.empty());
+  dos::close(device->handle);
+  EXPECT_TRUE(fs.finish_replace(*device));
+}
+
+TEST_P(NamesTest, AReplacementIsRefusedWhereACreateWouldFail) {
+  write_file(at("input.txt"), "keep me");
+  ASSERT_EQ(link(at("input.txt").c_str(), at("hard.txt").c_str()), 0);
+  mkdir(at("sub").c_str(), 0755);
+  auto id = fs.file_id(at("input.txt"));
+  EXPECT_FALSE(fs.begin_replace(at("HARD.TXT"), {*id}));
+  EXPECT_FALSE(fs.begin_replace(at("SUB"), {}));
+  EXPECT_FALSE(fs.begin_replace(at("missing/new.txt"), {}));
+  if (geteuid() != 0) {  // root may write anywhere
+    mkdir(at("locked").c_str(), 0555);
+    EXPECT_FALSE(fs.begin_replace(at("locked/new.txt"), {}));
+  }
+  EXPECT_EQ(read_file(at("input.txt")), "keep me");
+}
+
+// With kept listings a directory is read once; what the program creates
+// itself is known to the listing at once.
+TEST(KeptListings, AnswerLaterLookupsAndKnowWhatWasCreated) {
+  TempDir dir;
+  dos::FileSystem fs(true);
+  write_file(dir / "one", "x");
+  EXPECT_EQ(fs.resolve(dir / "ONE", Want::anything), dir / "one");
+  write_file(dir / "two", "x");  // behind the listing's back
+  EXPECT_FALSE(fs.resolve(dir / "TWO", Want::anything));
+  auto created = fs.create(dir / "Three", {});
+  ASSERT_TRUE(created);
+  dos::close(created->handle);
+  EXPECT_EQ(fs.resolve(dir / "THREE", Want::regular_file), dir / "Three");
+  fs.forget_directories();
+  EXPECT_EQ(fs.resolve(dir / "TWO", Want::anything), dir / "two");
+}
+
+TEST(UnkeptListings, EveryLookupSeesTheDirectoryAsItIs) {
+  TempDir dir;
+  dos::FileSystem fs;
+  EXPECT_FALSE(fs.resolve(dir / "LATE", Want::anything));
+  write_file(dir / "late", "x");
+  EXPECT_EQ(fs.resolve(dir / "LATE", Want::anything), dir / "late");
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+// File services on open handles, and the local clock, on a POSIX system.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "dos/dos_time.h"
+#include "dos/files.h"
+
+namespace dos {
+
+void pack_time(std::time_t t, std::uint16_t* time, std::uint16_t* date) {
+  struct tm tm {};
+  bool ok = localtime_r(&t, &tm) != nullptr;
+  int year = ok ? tm.tm_year + 1900 : (t < 0 ? 0 : 9999);
+  if (year < 1980) {  // 1 January 1980, 00:00:00
+    *time = pack_clock(0, 0, 0);
+    *date = pack_date(1980, 1, 1);
+    return;
+  }
+  if (year > 2107) {  // 31 December 2107, 23:59:58
+    *time = pack_clock(23, 59, 58);
+    *date = pack_date(2107, 12, 31);
+    return;
+  }
+  int seconds = tm.tm_sec > 59 ? 59 : tm.tm_sec;  // a leap second
+  *time = pack_clock(tm.tm_hour, tm.tm_min, seconds);
+  *date = pack_date(year, tm.tm_mon + 1, tm.tm_mday);
+}
+
+long read(int handle, void* buffer, std::size_t count) {
+  for (;;) {
+    ssize_t n = ::read(handle, buffer, count);
+    if (n >= 0) return static_cast<long>(n);
+    if (errno != EINTR) return -1;
+  }
+}
+
+std::size_t read_full(int handle, void* buffer, std::size_t count, int* error) {
+  *error = 0;
+  std::size_t got = 0;
+  while (got < count) {
+    long n = read(handle, static_cast<char*>(buffer) + got, count - got);
+    if (n < 0) {
+      *error = errno;
+      break;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return got;
+}
+
+long write(int handle, const void* buffer, std::size_t count) {
+  const char* p = static_cast<const char*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    ssize_t n = ::write(handle, p + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return done > 0 ? static_cast<long>(done) : -1;
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<long>(done);
+}
+
+bool seek(int handle, std::int64_t offset) {
+  return offset >= 0 && lseek(handle, static_cast<off_t>(offset), SEEK_SET) == offset;
+}
+
+bool close(int handle) { return ::close(handle) == 0; }
+
+}  // namespace dos
