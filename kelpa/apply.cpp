@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 
+#include "dos/file_system.h"
 #include "dos/files.h"
 #include "kelpa/dos_error.h"
 #include "kelpa/new_file.h"
@@ -203,6 +205,8 @@ Ending run_kelpa(const std::vector<std::string_view>& args) {
   if (args.size() != 3) return {.kind = Ending::Kind::usage};
   std::string_view old_name = args[0], new_name = args[1], script_name = args[2];
 
+  // Names are resolved afresh for this run: nothing is kept between runs.
+  dos::FileSystem fs;
   // The inputs are let go when the run ends, however it ends (the program
   // exits then anyway; a caller that runs kelpa more than once needs it).
   struct Inputs {
@@ -213,16 +217,20 @@ Ending run_kelpa(const std::vector<std::string_view>& args) {
     }
   } opened;
   int* inputs = opened.handles;
-  inputs[0] = dos::open_read(old_name);
+  inputs[0] = fs.open_read(old_name);
   if (inputs[0] < 0) return {.kind = Ending::Kind::file_not_found, .name = old_name};
-  inputs[1] = dos::open_read(script_name);
+  inputs[1] = fs.open_read(script_name);
   if (inputs[1] < 0) return {.kind = Ending::Kind::file_not_found, .name = script_name};
-  int output = create_new_file(new_name, inputs, 2);
-  if (output < 0) return {.kind = Ending::Kind::could_not_create, .name = new_name};
+  // The new file is written beside the one it replaces, and never over an input.
+  std::vector<dos::FileId> keep;
+  for (int h : opened.handles)
+    if (auto id = dos::file_id(h)) keep.push_back(*id);
+  auto replacement = fs.begin_replace(new_name, keep);
+  if (!replacement) return {.kind = Ending::Kind::could_not_create, .name = new_name};
 
   auto old_file = std::make_unique<TextInput>(inputs[0]);
   auto script = std::make_unique<TextInput>(inputs[1]);
-  HandleDisk disk(output);
+  ReplacementDisk disk(&fs, std::move(*replacement));
   auto new_file = std::make_unique<NewFile>(&disk);
   Ending ending = Run(old_file.get(), script.get(), new_file.get()).apply();
   if (ending.kind == Ending::Kind::done) ending.name = new_name;

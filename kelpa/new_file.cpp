@@ -1,34 +1,38 @@
 #include "kelpa/new_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
 #include "dos/files.h"
-#include "dos/names.h"
 #include "kelpa/dos_error.h"
 
 namespace kelpa {
 
-std::size_t HandleDisk::write(const void* bytes, std::size_t count, int* error) {
+std::size_t ReplacementDisk::write(const void* bytes, std::size_t count, int* error) {
   errno = 0;
-  long took = dos::write(handle_, bytes, count);
+  long took = dos::write(replacement_.handle, bytes, count);
   if (took == static_cast<long>(count)) return count;
   *error = errno;
   return took < 0 ? 0 : static_cast<std::size_t>(took);
 }
 
-HandleDisk::~HandleDisk() {
-  if (handle_ >= 0) dos::close(handle_);
+ReplacementDisk::~ReplacementDisk() {
+  if (replacement_.handle >= 0) dos::close(replacement_.handle);
+  if (!done_) fs_->abandon_replace(replacement_);
 }
 
-bool HandleDisk::close(int* error) {
-  int handle = handle_;
-  handle_ = -1;
-  if (dos::close(handle)) return true;
+bool ReplacementDisk::close(int* error) {
+  // The handle is let go first: an open file can be neither renamed nor
+  // removed everywhere.
+  int handle = replacement_.handle;
+  replacement_.handle = -1;
+  done_ = true;
+  if (!dos::close(handle)) {
+    *error = errno;
+    fs_->abandon_replace(replacement_);
+    return false;
+  }
+  if (fs_->finish_replace(replacement_)) return true;
   *error = errno;
   return false;
 }
@@ -94,25 +98,6 @@ CloseResult NewFile::close() {
   int error = 0;
   if (!disk_->close(&error)) return {CloseResult::Kind::close, dos_error(error, Direction::writing)};
   return {};
-}
-
-int create_new_file(std::string_view name, const int* inputs, std::size_t input_count) {
-  auto path = dos::resolve_for_create(name);
-  if (!path) return -1;
-  // Opened without emptying it, so that an input is never cut short.
-  int handle = ::open(path->c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (handle < 0) return -1;
-  auto id = dos::file_id(handle);
-  bool refused = !id;
-  for (std::size_t i = 0; i < input_count && !refused; ++i) refused = dos::file_id(inputs[i]) == id;
-  struct stat st;
-  if (!refused && fstat(handle, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-    refused = ftruncate(handle, 0) != 0;
-  if (refused) {
-    ::close(handle);
-    return -1;
-  }
-  return handle;
 }
 
 }  // namespace kelpa

@@ -1,5 +1,5 @@
-// The new file: creating it, and writing it with the outcome of a 128-byte
-// write buffer.
+// The new file: writing it with the outcome of a 128-byte write buffer, and
+// putting it in place once it is complete.
 //
 // A DOS text file is written through a 128-byte buffer that goes to the
 // disk whenever it is full and once more at the close.  A failure while a
@@ -14,6 +14,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <utility>
+
+#include "dos/file_system.h"
 
 namespace kelpa {
 
@@ -31,20 +34,27 @@ class Disk {
   virtual bool close(int* error) = 0;
 };
 
-// A file opened by handle; the handle is closed by close().
-class HandleDisk final : public Disk {
+// The new file as the file system writes it: a temporary file beside the
+// file it replaces (or, for a device or a pipe, the file itself), put in
+// place by close() once the run is complete.
+class ReplacementDisk final : public Disk {
  public:
-  explicit HandleDisk(int handle) : handle_(handle) {}
-  // A run that ended early leaves the handle open: it is let go here,
-  // without writing anything more.
-  ~HandleDisk() override;
-  HandleDisk(const HandleDisk&) = delete;
-  HandleDisk& operator=(const HandleDisk&) = delete;
+  ReplacementDisk(dos::FileSystem* fs, dos::Replacement replacement)
+      : fs_(fs), replacement_(std::move(replacement)) {}
+  // A run that ended early leaves the file open: it is closed here and the
+  // temporary file removed, so that the old file stays as it was.
+  ~ReplacementDisk() override;
+  ReplacementDisk(const ReplacementDisk&) = delete;
+  ReplacementDisk& operator=(const ReplacementDisk&) = delete;
   std::size_t write(const void* bytes, std::size_t count, int* error) override;
+  // Closes the file and puts it in place; false, with *error set, when
+  // either failed, and then the old file stays as it was.
   bool close(int* error) override;
 
  private:
-  int handle_;  // -1 once closed
+  dos::FileSystem* fs_;
+  dos::Replacement replacement_;  // its handle is -1 once closed
+  bool done_ = false;             // put in place, or given up
 };
 
 // How the close of the new file went.
@@ -106,11 +116,5 @@ class NewFile {
   int error_ = 0;               // the errno of the failed write
   char buffer_[BUFFER];
 };
-
-// Creates the new file `name` the way DOS does (an existing file of that
-// name in any case is emptied; otherwise it is created as typed), with one
-// refusal: when it is the same file as one of the open `inputs`, it is
-// neither created nor emptied.  Returns the handle, or -1.
-int create_new_file(std::string_view name, const int* inputs, std::size_t input_count);
 
 }  // namespace kelpa

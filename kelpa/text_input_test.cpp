@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/file_system.h"
 #include "dos/files.h"
 #include "tests/support/test_support.h"
 
@@ -21,7 +22,7 @@ class Input {
  public:
   explicit Input(const std::string& bytes) {
     testing_support::write_file(dir_ / "f", bytes);
-    handle_ = dos::open_read(dir_ / "f");
+    handle_ = dos::FileSystem().open_read(dir_ / "f");
     text_ = std::make_unique<TextInput>(handle_);
   }
   ~Input() { ::close(handle_); }
@@ -200,7 +201,7 @@ TEST(TextInput, SkipLineTakesTheLineEnd) {
 
 TEST(TextInput, AFailedReadIsReported) {
   // Reading the start of a process's memory fails with an I/O error.
-  int handle = dos::open_read("/proc/self/mem");
+  int handle = dos::FileSystem().open_read("/proc/self/mem");
   ASSERT_GE(handle, 0);
   TextInput input(handle);
   bool end = false;
