@@ -32,8 +32,8 @@ class Run {
   Ending apply();
 
  private:
-  Step take_old_line();
-  Step write_line();
+  Step skip_old_line();
+  Step copy_line(TextInput* input, Site site);
   Step write_empty_lines(std::int64_t count);
   Step copy_old_line();
   Step copy_old_lines(std::int32_t up_to);
@@ -51,7 +51,6 @@ class Run {
   NewFile* new_;
   std::int32_t old_lines_ = 0;  // lines taken from the old file, also past its end
   std::int32_t new_lines_ = 0;  // lines written to the new file
-  Line line_;                   // the line passing through
 };
 
 Ending Run::stop(Ending ending) {
@@ -69,14 +68,22 @@ Ending Run::invalid_number(Site site) {
   return stop({.kind = Ending::Kind::run_time_error, .code = INVALID_NUMERIC_FORMAT, .site = site});
 }
 
-Step Run::take_old_line() {
-  if (old_->read_line(&line_) == ReadStatus::failed) return failed_read(*old_, Site::old_line);
+Step Run::skip_old_line() {
+  if (old_->skip_line() == ReadStatus::failed) return failed_read(*old_, Site::old_line);
   old_lines_ = wrapping_add(old_lines_, 1);
   return {};
 }
 
-Step Run::write_line() {
-  if (!new_->put_line(line_.text, line_.length)) return Ending{.kind = Ending::Kind::write_error};
+// Copies the next line of `input` to the new file, part by part, however
+// long it is; `site` names a failed read.
+Step Run::copy_line(TextInput* input, Site site) {
+  std::string_view part;
+  bool complete = false;
+  while (!complete) {
+    if (input->read_line_part(&part, &complete) == ReadStatus::failed) return failed_read(*input, site);
+    new_->put_text(part);
+  }
+  if (!new_->end_line()) return Ending{.kind = Ending::Kind::write_error};
   new_lines_ = wrapping_add(new_lines_, 1);
   return {};
 }
@@ -89,8 +96,9 @@ Step Run::write_empty_lines(std::int64_t count) {
 }
 
 Step Run::copy_old_line() {
-  if (Step s = take_old_line()) return s;
-  return write_line();
+  if (Step s = copy_line(old_, Site::old_line)) return s;
+  old_lines_ = wrapping_add(old_lines_, 1);
+  return {};
 }
 
 // Copies old lines that need no change in one piece, as long as they come
@@ -152,14 +160,12 @@ Step Run::apply_command() {
       // Text lines missing at the script's end are empty.
       return write_empty_lines(count - i);
     } else if (letter == 'I') {
-      if (script_->read_line(&line_) == ReadStatus::failed)
-        return failed_read(*script_, Site::script_text_line);
-      if (Step s = write_line()) return s;
+      if (Step s = copy_line(script_, Site::script_text_line)) return s;
     } else if (old_->exhausted()) {
       // Past the old file's end every line taken is empty: count the rest.
       old_lines_ = wrapping_add(old_lines_, count - i);
       break;
-    } else if (Step s = take_old_line()) {
+    } else if (Step s = skip_old_line()) {
       return s;
     }
   }

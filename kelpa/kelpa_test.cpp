@@ -86,9 +86,9 @@ TEST(Kelpa, EdgeCases) {
        summary(2, 3), 0, crlf({"1", "x", "2"})},
       {"text lines are not parsed", crlf({"1"}), ".I 0 1\r\n.D 1 1\r\n", summary(1, 2), 0,
        crlf({".D 1 1", "1"})},
-      {"lines of 300 characters keep 255", std::string(300, 'o') + "\r\n",
+      {"lines of 300 characters are kept whole", std::string(300, 'o') + "\r\n",
        ".I 0 1\r\n" + std::string(300, 't') + "\r\n", summary(1, 2), 0,
-       crlf({std::string(255, 't'), std::string(255, 'o')})},
+       crlf({std::string(300, 't'), std::string(300, 'o')})},
       {"a Ctrl-Z inside the old file ends it", "1\r\n2x\x1ay\r\n3\r\n", ".I 4 1\r\nend\r\n",
        summary(4, 5), 0, crlf({"1", "2x", "", "", "end"})},
       {"a Ctrl-Z inside the script ends it", crlf({"1"}), ".I 0 1\r\nx\x1a\r\n.I 0 1\r\ny\r\n",
@@ -275,6 +275,7 @@ TEST(Kelpa, FileSizeLimit) {
       {"the limit falls in a full block", 19, std::string(60, 'x'),
        "write error - disk full?\r\n", 1},
       {"the limit falls early in a large output", 2000, "", "write error - disk full?\r\n", 1},
+      {"the limit falls in a long line", 2, std::string(300000, 'x'), "write error - disk full?\r\n", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

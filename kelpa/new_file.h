@@ -75,20 +75,32 @@ class NewFile {
   NewFile(const NewFile&) = delete;
   NewFile& operator=(const NewFile&) = delete;
 
-  // Adds `text` and CR LF.  False when a write failed: the line that
-  // completed the failed block has been written by now.
-  bool put_line(const char* text, std::size_t length);
+  // Adds a part of a line, of any length: bytes without a line end.  The
+  // line goes on; a write that fails meanwhile is told by what ends it.
+  void put_text(std::string_view text);
 
-  // Adds bytes that already hold their line ends, as put_line does.
-  bool put_bytes(std::string_view bytes);
+  // Ends the line with CR LF.  False when a write failed: the line that
+  // completed the failed block has been given by now.
+  bool end_line();
+
+  // Adds `text` and CR LF, as put_text and end_line do.
+  bool put_line(std::string_view text) {
+    put_text(text);
+    return end_line();
+  }
+
+  // Adds whole lines that already hold their line ends, as put_line does.
+  bool put_bytes(std::string_view lines);
 
   // Adds `count` empty lines.
   bool put_empty_lines(std::uint64_t count);
 
-  // Writes the full blocks held, as the small buffer would have done by
-  // now; false when a write failed.  Called before the run ends early, so
-  // that the file holds what it would have held and a failure that would
-  // have been met earlier is reported instead.
+  // Writes the full blocks of the whole lines given, as the small buffer
+  // would have done by now; false when one of them failed, now or before.
+  // Called before the run ends early, so that a failed write that would
+  // have been met earlier is reported instead.  A block that holds a part
+  // of a line not yet ended counts only once the line has ended: the small
+  // buffer takes a line only after it has been read whole.
   bool settle();
 
   // Writes everything held and closes the file.
@@ -105,15 +117,24 @@ class NewFile {
   static constexpr std::size_t BUFFER = FLUSH_AT + 4 * 1024;
   static_assert(WRITE_UNIT % DOS_BLOCK == 0);
 
+  // Adds bytes, writing whole pieces as the buffer fills.  After a failed
+  // write they are only counted.
+  void append(std::string_view bytes);
+  // Marks every byte given as part of a whole line; false when a write failed.
+  bool lines_ended();
   // Writes the first `count` bytes held; false when the disk took fewer.
   bool write_held(std::size_t count);
   // Writes what is held, in whole pieces of `unit` bytes.
   bool write_units(std::size_t unit) { return write_held(held_ / unit * unit); }
 
   Disk* disk_;
-  std::uint64_t produced_ = 0;  // bytes given by put_line
-  std::size_t held_ = 0;        // bytes waiting in buffer_
-  int error_ = 0;               // the errno of the failed write
+  std::uint64_t produced_ = 0;   // bytes given
+  std::uint64_t lines_end_ = 0;  // bytes given in lines that have ended
+  std::uint64_t written_ = 0;    // bytes the disk took
+  std::size_t held_ = 0;         // bytes waiting in buffer_
+  bool failed_ = false;          // a write failed: nothing more goes to the disk
+  std::uint64_t failed_at_ = 0;  // the offset of the last byte of the block that failed
+  int error_ = 0;                // the errno of the failed write
   char buffer_[BUFFER];
 };
 
