@@ -1,5 +1,6 @@
 #include "kelpa/e2e_support.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -86,6 +87,20 @@ std::string wait_for_other_file(const TempDir& dir, const std::vector<std::strin
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return "";
+}
+
+int open_pipe_for_writing(const std::string& path) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < deadline) {
+    int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+      return fd;
+    }
+    if (errno != ENXIO) return -1;  // ENXIO: no reader yet
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return -1;
 }
 
 }  // namespace kelpa_e2e

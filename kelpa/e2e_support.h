@@ -105,6 +105,10 @@ std::vector<std::string> others(const TempDir& dir, const std::vector<std::strin
 std::string wait_for_other_file(const TempDir& dir, const std::vector<std::string>& known,
                                 off_t size);
 
+// Opens the named pipe at `path` for writing once a reader has opened it,
+// waiting a bounded time for one; -1 when none came.
+int open_pipe_for_writing(const std::string& path);
+
 // The unprivileged user of `as_nobody`.
 constexpr uid_t NOBODY = 65534;
 

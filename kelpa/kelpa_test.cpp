@@ -1,7 +1,6 @@
 // End-to-end tests: the real kelpa binary on real files in temporary
 // directories, checking standard output, the exit code and the new file
 // byte for byte.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -345,7 +344,7 @@ TEST(Kelpa, BreakEndsTheRun) {
   }
   close(out[1]);
   // Once kelpa has opened the old file for reading, it waits for its lines.
-  int writer = open(fifo.c_str(), O_WRONLY);
+  int writer = open_pipe_for_writing(fifo);
   ASSERT_GE(writer, 0);
   ASSERT_EQ(write(writer, "1\r\n", 3), 3);
   kill(pid, SIGINT);

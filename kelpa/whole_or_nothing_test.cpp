@@ -1,7 +1,6 @@
 // End-to-end tests of how the new file comes to be: it takes its place
 // whole when the run is complete, or not at all, and until then the file
 // of that name stays exactly as it was.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -113,8 +112,8 @@ TEST(WholeOrNothing, ConcurrentRunsLeaveOneRunsWholeOutput) {
   for (const char* name : {"first.txt", "second.txt"}) ASSERT_EQ(mkfifo((dir / name).c_str(), 0600), 0);
   Background one = start_kelpa(dir, {"first.txt", "new.txt", "first.scr"});
   Background two = start_kelpa(dir, {"second.txt", "new.txt", "second.scr"});
-  int to_one = open((dir / "first.txt").c_str(), O_WRONLY);
-  int to_two = open((dir / "second.txt").c_str(), O_WRONLY);
+  int to_one = open_pipe_for_writing(dir / "first.txt");
+  int to_two = open_pipe_for_writing(dir / "second.txt");
   ASSERT_GE(to_one, 0);
   ASSERT_GE(to_two, 0);
   feed(to_one, old_text.substr(0, half));
@@ -229,7 +228,7 @@ TEST(WholeOrNothing, AFileThatCannotTakeItsPlaceIsAFailedClose) {
   write_file(dir / "delta.scr", ".D 1 1\r\n");
   ASSERT_EQ(mkfifo((dir / "old.txt").c_str(), 0600), 0);
   Background run = start_kelpa(dir);
-  int to_run = open((dir / "old.txt").c_str(), O_WRONLY);
+  int to_run = open_pipe_for_writing(dir / "old.txt");
   ASSERT_GE(to_run, 0);
   feed(to_run, many_lines(100));
   ASSERT_NE(wait_for_other_file(dir, RUN_FILES, 0), "");
