@@ -100,15 +100,18 @@ class FileSystem {
   // finish_replace is called: until then it is a temporary file beside it.
   // A symbolic link is followed, so that the link points at the new file.
   // When the file is there already and is no regular file (a device, a
-  // pipe), it is opened and written directly instead.
+  // pipe, also one reached through a link such as /dev/stdout), it is
+  // opened and written directly instead.
   std::optional<Replacement> begin_replace(std::string_view name, const std::vector<FileId>& keep);
 
-  // Closes the new file and puts it in place, with the permission bits of
-  // the file it replaces (or those of a new file); false, with errno, when
-  // that failed (the temporary file is removed).
+  // Puts the new file in place, with the permission bits of the file it
+  // replaces (or those of a new file); false, with errno, when that failed
+  // (the temporary file is removed).  The caller closes the handle first:
+  // an open file cannot be renamed or removed everywhere.
   bool finish_replace(Replacement& replacement);
 
-  // Closes the new file and removes it, leaving the old one as it was.
+  // Removes the new file, leaving the old one as it was; the handle is
+  // closed first, as for finish_replace.
   void abandon_replace(Replacement& replacement);
 
   // Drops every kept listing.

@@ -588,13 +588,11 @@ std::optional<Replacement> FileSystem::begin_replace(std::string_view name, cons
     errno = ENOENT;
     return std::nullopt;
   }
-  auto path = follow_links(target->path);
-  if (!path) return std::nullopt;
   Replacement replacement;
-  replacement.target_path = std::move(*path);
   // Opening the file for writing, without changing it, tells whether it may
-  // be written at all, and what it is.
-  int fd = ::open(replacement.target_path.c_str(), O_WRONLY | O_CLOEXEC);
+  // be written at all, and what it is.  The system follows the links itself,
+  // also those that lead to no name, such as /dev/stdout to a pipe.
+  int fd = ::open(target->path.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd >= 0) {
     struct stat st;
     if (fstat(fd, &st) != 0 || is_kept(st, keep)) {
@@ -604,12 +602,17 @@ std::optional<Replacement> FileSystem::begin_replace(std::string_view name, cons
     }
     if (!S_ISREG(st.st_mode)) {
       replacement.handle = fd;  // a device or a pipe: written as it is
+      replacement.target_path = target->path;
       return replacement;
     }
     ::close(fd);
   } else if (errno != ENOENT) {
     return std::nullopt;
   }
+  // A regular file, or none yet: the new one is made where the links lead.
+  auto path = follow_links(target->path);
+  if (!path) return std::nullopt;
+  replacement.target_path = std::move(*path);
   replacement.handle = make_temporary(replacement.target_path, &replacement.temp_path);
   if (replacement.handle < 0) return std::nullopt;
   remove_unless_finished(replacement.temp_path);

@@ -286,6 +286,20 @@ TEST_P(NamesTest, AReplacementFollowsLinksAndWritesDevicesDirectly) {
   EXPECT_TRUE(device->temp_path.empty());
   dos::close(device->handle);
   EXPECT_TRUE(fs.finish_replace(*device));
+
+  // A link that leads to no name: a pipe named through its descriptor.
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  auto pipe_end = fs.begin_replace("/proc/self/fd/" + std::to_string(ends[1]), {});
+  ASSERT_TRUE(pipe_end);
+  EXPECT_TRUE(pipe_end->temp_path.empty());
+  EXPECT_EQ(dos::write(pipe_end->handle, "new", 3), 3);
+  dos::close(pipe_end->handle);
+  EXPECT_TRUE(fs.finish_replace(*pipe_end));
+  dos::close(ends[1]);
+  char got[8];
+  EXPECT_EQ(dos::read(ends[0], got, sizeof got), 3);
+  dos::close(ends[0]);
 }
 
 TEST_P(NamesTest, AReplacementIsRefusedWhereACreateWouldFail) {

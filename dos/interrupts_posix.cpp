@@ -18,13 +18,19 @@ std::atomic<char*> unfinished[kSlots];
 
 int break_exit_status = -1;
 
-void remove_unfinished() {
+// Removes the unfinished files.  A signal handler may not free memory: the
+// strings are let go with the process then, and freed only on the way out
+// through exit().
+void remove_unfinished(bool free_paths) {
   for (std::atomic<char*>& slot : unfinished)
-    if (char* path = slot.exchange(nullptr)) unlink(path);  // the string is let go with the process
+    if (char* path = slot.exchange(nullptr)) {
+      unlink(path);
+      if (free_paths) std::free(path);
+    }
 }
 
 void on_signal(int signal_number) {
-  remove_unfinished();
+  remove_unfinished(false);
   if (signal_number == SIGINT && break_exit_status >= 0) _exit(break_exit_status);
   // Ends the program as the signal itself would have.
   struct sigaction action {};
@@ -34,7 +40,7 @@ void on_signal(int signal_number) {
   raise(signal_number);
 }
 
-void at_exit() { remove_unfinished(); }
+void at_exit() { remove_unfinished(true); }
 
 }  // namespace
 

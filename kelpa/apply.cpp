@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "dos/file_system.h"
 #include "dos/files.h"
@@ -31,8 +32,8 @@ class Run {
   Ending apply();
 
  private:
-  Step take_old_line();
-  Step write_line();
+  Step skip_old_line();
+  Step copy_line(TextInput* input, Site site);
   Step write_empty_lines(std::int64_t count);
   Step copy_old_line();
   Step copy_old_lines(std::int32_t up_to);
@@ -50,7 +51,6 @@ class Run {
   NewFile* new_;
   std::int32_t old_lines_ = 0;  // lines taken from the old file, also past its end
   std::int32_t new_lines_ = 0;  // lines written to the new file
-  Line line_;                   // the line passing through
 };
 
 Ending Run::stop(Ending ending) {
@@ -68,14 +68,22 @@ Ending Run::invalid_number(Site site) {
   return stop({.kind = Ending::Kind::run_time_error, .code = INVALID_NUMERIC_FORMAT, .site = site});
 }
 
-Step Run::take_old_line() {
-  if (old_->read_line(&line_) == ReadStatus::failed) return failed_read(*old_, Site::old_line);
+Step Run::skip_old_line() {
+  if (old_->skip_line() == ReadStatus::failed) return failed_read(*old_, Site::old_line);
   old_lines_ = wrapping_add(old_lines_, 1);
   return {};
 }
 
-Step Run::write_line() {
-  if (!new_->put_line(line_.text, line_.length)) return Ending{.kind = Ending::Kind::write_error};
+// Copies the next line of `input` to the new file, part by part, however
+// long it is; `site` names a failed read.
+Step Run::copy_line(TextInput* input, Site site) {
+  std::string_view part;
+  bool complete = false;
+  while (!complete) {
+    if (input->read_line_part(&part, &complete) == ReadStatus::failed) return failed_read(*input, site);
+    new_->put_text(part);
+  }
+  if (!new_->end_line()) return Ending{.kind = Ending::Kind::write_error};
   new_lines_ = wrapping_add(new_lines_, 1);
   return {};
 }
@@ -88,8 +96,9 @@ Step Run::write_empty_lines(std::int64_t count) {
 }
 
 Step Run::copy_old_line() {
-  if (Step s = take_old_line()) return s;
-  return write_line();
+  if (Step s = copy_line(old_, Site::old_line)) return s;
+  old_lines_ = wrapping_add(old_lines_, 1);
+  return {};
 }
 
 // Copies old lines that need no change in one piece, as long as they come
@@ -151,14 +160,12 @@ Step Run::apply_command() {
       // Text lines missing at the script's end are empty.
       return write_empty_lines(count - i);
     } else if (letter == 'I') {
-      if (script_->read_line(&line_) == ReadStatus::failed)
-        return failed_read(*script_, Site::script_text_line);
-      if (Step s = write_line()) return s;
+      if (Step s = copy_line(script_, Site::script_text_line)) return s;
     } else if (old_->exhausted()) {
       // Past the old file's end every line taken is empty: count the rest.
       old_lines_ = wrapping_add(old_lines_, count - i);
       break;
-    } else if (Step s = take_old_line()) {
+    } else if (Step s = skip_old_line()) {
       return s;
     }
   }
@@ -204,6 +211,8 @@ Ending run_kelpa(const std::vector<std::string_view>& args) {
   if (args.size() != 3) return {.kind = Ending::Kind::usage};
   std::string_view old_name = args[0], new_name = args[1], script_name = args[2];
 
+  // Names are resolved afresh for this run: nothing is kept between runs.
+  dos::FileSystem fs;
   // The inputs are let go when the run ends, however it ends (the program
   // exits then anyway; a caller that runs kelpa more than once needs it).
   struct Inputs {
@@ -214,17 +223,20 @@ Ending run_kelpa(const std::vector<std::string_view>& args) {
     }
   } opened;
   int* inputs = opened.handles;
-  dos::FileSystem fs;
   inputs[0] = fs.open_read(old_name);
   if (inputs[0] < 0) return {.kind = Ending::Kind::file_not_found, .name = old_name};
   inputs[1] = fs.open_read(script_name);
   if (inputs[1] < 0) return {.kind = Ending::Kind::file_not_found, .name = script_name};
-  int output = create_new_file(fs, new_name, inputs, 2);
-  if (output < 0) return {.kind = Ending::Kind::could_not_create, .name = new_name};
+  // The new file is written beside the one it replaces, and never over an input.
+  std::vector<dos::FileId> keep;
+  for (int h : opened.handles)
+    if (auto id = dos::file_id(h)) keep.push_back(*id);
+  auto replacement = fs.begin_replace(new_name, keep);
+  if (!replacement) return {.kind = Ending::Kind::could_not_create, .name = new_name};
 
   auto old_file = std::make_unique<TextInput>(inputs[0]);
   auto script = std::make_unique<TextInput>(inputs[1]);
-  HandleDisk disk(output);
+  ReplacementDisk disk(&fs, std::move(*replacement));
   auto new_file = std::make_unique<NewFile>(&disk);
   Ending ending = Run(old_file.get(), script.get(), new_file.get()).apply();
   if (ending.kind == Ending::Kind::done) ending.name = new_name;

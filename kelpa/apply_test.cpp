@@ -41,7 +41,11 @@ TEST(RunKelpa, LetsGoOfEveryFileHoweverTheRunEnds) {
   std::vector<std::string_view> full{old_file, "/dev/full", scripts[0]};
   kelpa::run_kelpa(full);
   EXPECT_EQ(open_descriptors(), before);
-  EXPECT_EQ(testing_support::read_file(new_file), "");  // the last run that made it stopped at its bad number
+  // The runs that stopped early left the new file of the last complete run,
+  // and nothing beside it.
+  EXPECT_EQ(testing_support::read_file(new_file), "a\r\nx\r\nb\r\n");
+  EXPECT_EQ(testing_support::entries(dir.path()),
+            (std::vector<std::string>{"bad.scr", "good.scr", "new.txt", "number.scr", "old.txt"}));
 }
 
 }  // namespace

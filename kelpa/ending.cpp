@@ -1,7 +1,5 @@
 #include "kelpa/ending.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -23,7 +21,7 @@ constexpr std::string_view USAGE =
 // Writes `text` to standard output; 0, or the DOS code of the failure.
 int write_out(std::string_view text) {
   errno = 0;
-  long took = dos::write(STDOUT_FILENO, text.data(), text.size());
+  long took = dos::write(dos::kStandardOutput, text.data(), text.size());
   if (took == static_cast<long>(text.size())) return 0;
   return dos_error(errno, Direction::writing);
 }

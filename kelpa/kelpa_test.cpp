@@ -1,7 +1,6 @@
 // End-to-end tests: the real kelpa binary on real files in temporary
 // directories, checking standard output, the exit code and the new file
 // byte for byte.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -12,54 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/test_support.h"
+#include "kelpa/e2e_support.h"
 
 namespace {
 
+using namespace kelpa_e2e;
 using testing_support::file_exists;
-using testing_support::read_file;
-using testing_support::RunResult;
-using testing_support::TempDir;
-using testing_support::write_file;
-
-const std::vector<std::string> STANDARD_ARGS = {"old.txt", "new.txt", "delta.scr"};
-
-RunResult kelpa(const TempDir& dir, const std::vector<std::string>& args = STANDARD_ARGS) {
-  return testing_support::run_program(KELPA_BINARY, args, dir.path());
-}
-
-// Runs `command` with /bin/sh in `dir`; "$KELPA" is the program.
-RunResult shell(const TempDir& dir, const std::string& command) {
-  return testing_support::run_program("/bin/sh", {"-c", "KELPA='" KELPA_BINARY "'; " + command},
-                                      dir.path());
-}
-
-std::string summary(int old_lines, int new_lines, const std::string& name = "NEW.TXT") {
-  return std::to_string(old_lines) + " old lines, " + std::to_string(new_lines) + " new lines.  " +
-         name + " created.\r\n";
-}
-
-// The text of lines, each ended with CR LF.
-std::string crlf(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
-
-// The old file and the script of a run, checked to be unchanged after it.
-struct Inputs {
-  Inputs(const TempDir& dir, const std::string& old_bytes, const std::string& script_bytes)
-      : dir_(dir), old_(old_bytes), script_(script_bytes) {
-    write_file(dir / "old.txt", old_bytes);
-    write_file(dir / "delta.scr", script_bytes);
-  }
-  ~Inputs() {
-    EXPECT_EQ(read_file(dir_ / "old.txt"), old_) << "the old file changed";
-    EXPECT_EQ(read_file(dir_ / "delta.scr"), script_) << "the script changed";
-  }
-  const TempDir& dir_;
-  std::string old_, script_;
-};
 
 std::string repeated(const std::string& text, int times) {
   std::string all;
@@ -69,13 +26,6 @@ std::string repeated(const std::string& text, int times) {
 
 const std::string NUMBERS = crlf({"1", "2", "3", "4", "5", "6", "7", "8"});
 
-// Old files of many lines, for outputs far beyond one block.
-std::string many_lines(int count) {
-  std::string text;
-  for (int i = 1; i <= count; ++i) text += "line " + std::to_string(i) + "\r\n";
-  return text;
-}
-
 TEST(Kelpa, EdgeCases) {
   struct Case {
     const char* name;
@@ -83,7 +33,7 @@ TEST(Kelpa, EdgeCases) {
     std::string script;
     std::string out;                      // standard output
     int exit_code;
-    std::optional<std::string> new_file;  // nothing: not checked
+    std::optional<std::string> new_file;  // nothing: no new file is left
   } cases[] = {
       {"an empty script copies every line", "one\ntwo\r\nthree", "", summary(2, 2),
        0, "one\ntwo\r\nthree\r\n"},
@@ -111,18 +61,18 @@ TEST(Kelpa, EdgeCases) {
        summary(1, 150001), 0, repeated("\r\n", 150000) + crlf({"1"})},
       {"a delete of 2^31 - 1 lines", crlf({"1", "2"}), ".D 1 $7FFFFFFF\r\n",
        summary(2147483647, 0), 0, ""},
-      {"lower-case i", NUMBERS, ".i 0 1\r\nx\r\n", "delta-script format error\r\n", 1, ""},
-      {"lower-case d", NUMBERS, ".d 1 1\r\n", "delta-script format error\r\n", 1, ""},
-      {"a wrong mark", NUMBERS, "*I 0 1\r\nx\r\n", "delta-script format error\r\n", 1, ""},
-      {"an empty last line", NUMBERS, ".D 1 1\r\n\r\n", "delta-script format error\r\n", 1, ""},
-      {"a mark at the end of the text", NUMBERS, ".", "delta-script format error\r\n", 1, ""},
+      {"lower-case i", NUMBERS, ".i 0 1\r\nx\r\n", "delta-script format error\r\n", 1, {}},
+      {"lower-case d", NUMBERS, ".d 1 1\r\n", "delta-script format error\r\n", 1, {}},
+      {"a wrong mark", NUMBERS, "*I 0 1\r\nx\r\n", "delta-script format error\r\n", 1, {}},
+      {"an empty last line", NUMBERS, ".D 1 1\r\n\r\n", "delta-script format error\r\n", 1, {}},
+      {"a mark at the end of the text", NUMBERS, ".", "delta-script format error\r\n", 1, {}},
       {"plain text is an invalid number", NUMBERS, "hello world again\r\n",
-       "Runtime error 106 at 0002:0024.\r\n", 106, ""},
+       "Runtime error 106 at 0002:0024.\r\n", 106, {}},
       {"an invalid number wins over a wrong letter", NUMBERS, ".X y 1\r\n",
-       "Runtime error 106 at 0002:0024.\r\n", 106, ""},
-      {"an invalid count", NUMBERS, ".I 1 two\r\n", "Runtime error 106 at 0002:0025.\r\n", 106, ""},
+       "Runtime error 106 at 0002:0024.\r\n", 106, {}},
+      {"an invalid count", NUMBERS, ".I 1 two\r\n", "Runtime error 106 at 0002:0025.\r\n", 106, {}},
       {"an empty line before a command makes N of the next mark", NUMBERS, "\r\n.I 0 1\r\n",
-       "Runtime error 106 at 0002:0024.\r\n", 106, ""},
+       "Runtime error 106 at 0002:0024.\r\n", 106, {}},
       {"hexadecimal and signed numbers", NUMBERS, ".I $2 +1\r\nx\r\n.D +$4 $1\r\n.I 5 -3\r\n",
        summary(8, 8), 0, crlf({"1", "2", "x", "3", "5", "6", "7", "8"})},
       {"a negative N acts at the current place", NUMBERS, ".I 2 0\r\n.D -5 2\r\n", summary(8, 6),
@@ -135,9 +85,9 @@ TEST(Kelpa, EdgeCases) {
        summary(2, 3), 0, crlf({"1", "x", "2"})},
       {"text lines are not parsed", crlf({"1"}), ".I 0 1\r\n.D 1 1\r\n", summary(1, 2), 0,
        crlf({".D 1 1", "1"})},
-      {"lines of 300 characters keep 255", std::string(300, 'o') + "\r\n",
+      {"lines of 300 characters are kept whole", std::string(300, 'o') + "\r\n",
        ".I 0 1\r\n" + std::string(300, 't') + "\r\n", summary(1, 2), 0,
-       crlf({std::string(255, 't'), std::string(255, 'o')})},
+       crlf({std::string(300, 't'), std::string(300, 'o')})},
       {"a Ctrl-Z inside the old file ends it", "1\r\n2x\x1ay\r\n3\r\n", ".I 4 1\r\nend\r\n",
        summary(4, 5), 0, crlf({"1", "2x", "", "", "end"})},
       {"a Ctrl-Z inside the script ends it", crlf({"1"}), ".I 0 1\r\nx\x1a\r\n.I 0 1\r\ny\r\n",
@@ -157,20 +107,11 @@ TEST(Kelpa, EdgeCases) {
     EXPECT_EQ(result.exit_code, c.exit_code);
     if (c.new_file) {
       EXPECT_EQ(read_file(dir / "new.txt"), *c.new_file);
+    } else {
+      EXPECT_FALSE(file_exists(dir / "new.txt"));
     }
+    EXPECT_EQ(others(dir, {"delta.scr", "new.txt", "old.txt"}), std::vector<std::string>{});
   }
-}
-
-// A run that ends early leaves the new file as the 128-byte buffer would
-// have: every full block written, the partial one not.
-TEST(Kelpa, AnEarlyEndLeavesTheFullBlocks) {
-  TempDir dir;
-  std::string old_file = many_lines(50);
-  Inputs inputs(dir, old_file, ".I 40 0\r\n.X\r\n");
-  RunResult result = kelpa(dir);
-  EXPECT_EQ(result.out, "delta-script format error\r\n");
-  std::string forty_lines = old_file.substr(0, old_file.find("line 41"));
-  EXPECT_EQ(read_file(dir / "new.txt"), forty_lines.substr(0, forty_lines.size() / 128 * 128));
 }
 
 const std::string USAGE =
@@ -222,6 +163,7 @@ TEST(Kelpa, FilesThatCannotBeOpened) {
       {{"old.txt", "nodir\\new.txt", "delta.scr"}, "Could not create: nodir\\new.txt\r\n"},
       {{"old.txt", "sub", "delta.scr"}, "Could not create: sub\r\n"},
       {{"old.txt", "sub/", "delta.scr"}, "Could not create: sub/\r\n"},
+      {{"old.txt", "SUB", "delta.scr"}, "Could not create: SUB\r\n"},  // a directory in another case
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -230,7 +172,8 @@ TEST(Kelpa, FilesThatCannotBeOpened) {
     RunResult result = kelpa(dir, c.args);
     EXPECT_EQ(result.out, c.out);
     EXPECT_EQ(result.exit_code, 1);
-    EXPECT_FALSE(file_exists(dir / "new.txt"));
+    EXPECT_EQ(others(dir, {"delta.scr", "old.txt", "sub"}), std::vector<std::string>{});
+    EXPECT_EQ(testing_support::entries(dir / "sub"), std::vector<std::string>{});
   }
 }
 
@@ -263,6 +206,8 @@ TEST(Kelpa, RefusesToCreateAnInputAgain) {
     RunResult result = kelpa(dir, {"old.txt", name, "delta.scr"});
     EXPECT_EQ(result.out, "Could not create: " + name + "\r\n");
     EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(others(dir, {"delta.scr", "hard.txt", "link.txt", "old.txt", "script-link", "sub"}),
+              std::vector<std::string>{});
   }
 }
 
@@ -310,8 +255,10 @@ TEST(Kelpa, FullDisk) {
   }
 }
 
-// A file-size limit of 512 bytes cuts the new file: what counts is whether
-// byte 512 falls in a full 128-byte block or in the last, partial one.
+// A file-size limit of 512 bytes stops the new file, which is then not
+// made at all: what counts for the message is whether byte 512 falls in a
+// full 128-byte block or in the last, partial one.  kelpa takes the limit
+// as a failed write by itself, whatever it inherits for SIGXFSZ.
 TEST(Kelpa, FileSizeLimit) {
   std::string line(30, '-');  // 32 bytes with its line end
   struct Case {
@@ -327,6 +274,7 @@ TEST(Kelpa, FileSizeLimit) {
       {"the limit falls in a full block", 19, std::string(60, 'x'),
        "write error - disk full?\r\n", 1},
       {"the limit falls early in a large output", 2000, "", "write error - disk full?\r\n", 1},
+      {"the limit falls in a long line", 2, std::string(300000, 'x'), "write error - disk full?\r\n", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -336,12 +284,17 @@ TEST(Kelpa, FileSizeLimit) {
     std::string expected = crlf(lines);
     Inputs inputs(dir, expected, "");
     RunResult result =
-        shell(dir, "trap '' XFSZ; ulimit -f 1; exec \"$KELPA\" old.txt new.txt delta.scr");
+        shell(dir, "ulimit -f 1; exec \"$KELPA\" old.txt new.txt delta.scr");
     EXPECT_EQ(result.out, c.exit_code == 0 ? summary(static_cast<int>(lines.size()),
                                                      static_cast<int>(lines.size()))
                                            : c.out);
     EXPECT_EQ(result.exit_code, c.exit_code);
-    EXPECT_EQ(read_file(dir / "new.txt"), expected.substr(0, 512));
+    if (c.exit_code == 0) {
+      EXPECT_EQ(read_file(dir / "new.txt"), expected);
+    } else {
+      EXPECT_FALSE(file_exists(dir / "new.txt"));
+    }
+    EXPECT_EQ(others(dir, {"delta.scr", "new.txt", "old.txt"}), std::vector<std::string>{});
   }
 }
 
@@ -391,7 +344,7 @@ TEST(Kelpa, BreakEndsTheRun) {
   }
   close(out[1]);
   // Once kelpa has opened the old file for reading, it waits for its lines.
-  int writer = open(fifo.c_str(), O_WRONLY);
+  int writer = open_pipe_for_writing(fifo);
   ASSERT_GE(writer, 0);
   ASSERT_EQ(write(writer, "1\r\n", 3), 3);
   kill(pid, SIGINT);
@@ -403,6 +356,7 @@ TEST(Kelpa, BreakEndsTheRun) {
   char byte;
   EXPECT_EQ(read(out[0], &byte, 1), 0) << "no message";
   close(out[0]);
+  EXPECT_EQ(others(dir, {"delta.scr", "old.txt"}), std::vector<std::string>{}) << "no new file";
 }
 
 }  // namespace

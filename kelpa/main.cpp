@@ -3,30 +3,19 @@
 //
 //   kelpa <oldfile> <newfile> <deltascript>
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <string_view>
 #include <vector>
 
+#include "dos/interrupts.h"
 #include "kelpa/apply.h"
 #include "kelpa/ending.h"
 
-namespace {
-
-// Ctrl-Break (SIGINT here) ends the run at once, without a message.
-void on_break(int) { _exit(255); }
-
-}  // namespace
-
 int main(int argc, char** argv) {
-  struct sigaction action {};
-  action.sa_handler = on_break;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  // A closed pipe on standard output is a failed write like any other,
-  // reported by its code instead of killing the program.
-  signal(SIGPIPE, SIG_IGN);
+  // Ctrl-Break (SIGINT here) ends the run at once with 255, without a
+  // message; it and SIGTERM and SIGHUP take the unfinished new file with
+  // them.  A closed pipe on standard output and a file-size limit are
+  // failed writes like any other, reported by their code.
+  dos::handle_signals(255, true);
 
   std::vector<std::string_view> args(argv + 1, argv + argc);
   return kelpa::finish(kelpa::run_kelpa(args));

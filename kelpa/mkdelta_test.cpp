@@ -147,14 +147,14 @@ TEST(Mkdelta, WritesDiffNumbering) {
   }
 }
 
-// A line of DOS text (any bytes but CR and Ctrl-Z, at most 255): whole lines
+// A line of DOS text (any bytes but CR and Ctrl-Z, of any length): whole lines
 // that repeat, and lines made mostly of the bytes that matter to the escapes
 // and to the script.
 std::string random_line(std::mt19937& random) {
   static const std::string stock[] = {"", ".", ".I 0 1", ".D 1 1", "a1 1", "\\", "\\n", "\n", "end"};
   if (random() % 3 == 0) return stock[random() % std::size(stock)];
   static const std::string bytes = "ab.\\n\n \t\0\x80\xff"s;
-  std::size_t length = random() % (random() % 10 == 0 ? 256 : 12);
+  std::size_t length = random() % (random() % 10 == 0 ? (random() % 4 == 0 ? 3000 : 256) : 12);
   std::string line;
   for (std::size_t i = 0; i < length; ++i)
     line += random() % 8 == 0 ? static_cast<char>(random() % 256) : bytes[random() % bytes.size()];
@@ -244,8 +244,7 @@ TEST(Mkdelta, RoundTripsOnLicences) {
   }
 }
 
-// Enable when kelpa keeps long lines whole: today it cuts them to 255.
-TEST(Mkdelta, DISABLED_RoundTripsLongLines) {
+TEST(Mkdelta, RoundTripsLongLines) {
   std::string old_text = crlf({std::string(256, 'a'), "short", std::string(1000, 'b'), "end"});
   std::string new_text =
       crlf({std::string(256, 'a'), std::string(300, 'c'), "short", std::string(999, 'b') + "x"});

@@ -1,33 +1,38 @@
 #include "kelpa/new_file.h"
 
-
 #include <cerrno>
 #include <cstring>
-#include <vector>
 
 #include "dos/files.h"
-#include "dos/file_system.h"
-#include "dos/interrupts.h"
 #include "kelpa/dos_error.h"
 
 namespace kelpa {
 
-std::size_t HandleDisk::write(const void* bytes, std::size_t count, int* error) {
+std::size_t ReplacementDisk::write(const void* bytes, std::size_t count, int* error) {
   errno = 0;
-  long took = dos::write(handle_, bytes, count);
+  long took = dos::write(replacement_.handle, bytes, count);
   if (took == static_cast<long>(count)) return count;
   *error = errno;
   return took < 0 ? 0 : static_cast<std::size_t>(took);
 }
 
-HandleDisk::~HandleDisk() {
-  if (handle_ >= 0) dos::close(handle_);
+ReplacementDisk::~ReplacementDisk() {
+  if (replacement_.handle >= 0) dos::close(replacement_.handle);
+  if (!done_) fs_->abandon_replace(replacement_);
 }
 
-bool HandleDisk::close(int* error) {
-  int handle = handle_;
-  handle_ = -1;
-  if (dos::close(handle)) return true;
+bool ReplacementDisk::close(int* error) {
+  // The handle is let go first: an open file can be neither renamed nor
+  // removed everywhere.
+  int handle = replacement_.handle;
+  replacement_.handle = -1;
+  done_ = true;
+  if (!dos::close(handle)) {
+    *error = errno;
+    fs_->abandon_replace(replacement_);
+    return false;
+  }
+  if (fs_->finish_replace(replacement_)) return true;
   *error = errno;
   return false;
 }
@@ -36,9 +41,12 @@ bool NewFile::write_held(std::size_t count) {
   if (count == 0) return true;
   int error = 0;
   std::size_t took = disk_->write(buffer_, count, &error);
+  written_ += took;
   if (took < count) {
     error_ = error;
-    held_ = 0;  // the run ends: nothing more goes to the disk
+    failed_ = true;
+    failed_at_ = written_ / DOS_BLOCK * DOS_BLOCK + DOS_BLOCK - 1;
+    held_ = 0;  // nothing more goes to the disk
     return false;
   }
   held_ -= count;
@@ -46,31 +54,38 @@ bool NewFile::write_held(std::size_t count) {
   return true;
 }
 
-bool NewFile::put_line(const char* text, std::size_t length) {
-  std::memcpy(buffer_ + held_, text, length);
-  held_ += length;
-  buffer_[held_++] = '\r';
-  buffer_[held_++] = '\n';
-  produced_ += length + 2;
-  return held_ < FLUSH_AT || write_units(WRITE_UNIT);
-}
-
-bool NewFile::put_bytes(std::string_view bytes) {
+void NewFile::append(std::string_view bytes) {
   produced_ += bytes.size();
-  while (!bytes.empty()) {
+  while (!bytes.empty() && !failed_) {
     std::size_t room = BUFFER - held_;
     std::size_t taken = bytes.size() < room ? bytes.size() : room;
     std::memcpy(buffer_ + held_, bytes.data(), taken);
     held_ += taken;
     bytes.remove_prefix(taken);
-    if (held_ >= FLUSH_AT && !write_units(WRITE_UNIT)) return false;
+    if (held_ >= FLUSH_AT) write_units(WRITE_UNIT);
   }
-  return true;
+}
+
+bool NewFile::lines_ended() {
+  lines_end_ = produced_;
+  return !failed_;
+}
+
+void NewFile::put_text(std::string_view text) { append(text); }
+
+bool NewFile::end_line() {
+  append("\r\n");
+  return lines_ended();
+}
+
+bool NewFile::put_bytes(std::string_view lines) {
+  append(lines);
+  return lines_ended();
 }
 
 bool NewFile::put_empty_lines(std::uint64_t count) {
   produced_ += 2 * count;
-  while (count > 0) {
+  while (count > 0 && !failed_) {
     std::uint64_t room = (BUFFER - held_) / 2;
     std::uint64_t lines = count < room ? count : room;
     for (std::uint64_t i = 0; i < lines; ++i) {
@@ -78,12 +93,19 @@ bool NewFile::put_empty_lines(std::uint64_t count) {
       buffer_[held_++] = '\n';
     }
     count -= lines;
-    if (held_ >= FLUSH_AT && !write_units(WRITE_UNIT)) return false;
+    if (held_ >= FLUSH_AT) write_units(WRITE_UNIT);
   }
-  return true;
+  return lines_ended();
 }
 
-bool NewFile::settle() { return write_units(DOS_BLOCK); }
+bool NewFile::settle() {
+  // A failure within the line not yet ended is not known to the small
+  // buffer yet.
+  if (failed_) return failed_at_ >= lines_end_;
+  if (lines_end_ <= written_) return true;
+  std::uint64_t whole = (lines_end_ - written_) / DOS_BLOCK * DOS_BLOCK;
+  return write_held(static_cast<std::size_t>(whole));
+}
 
 CloseResult NewFile::close() {
   if (!settle()) return {CloseResult::Kind::write_error, 0};
@@ -93,17 +115,6 @@ CloseResult NewFile::close() {
   int error = 0;
   if (!disk_->close(&error)) return {CloseResult::Kind::close, dos_error(error, Direction::writing)};
   return {};
-}
-
-int create_new_file(dos::FileSystem& fs, std::string_view name, const int* inputs, std::size_t input_count) {
-  std::vector<dos::FileId> keep;
-  for (std::size_t i = 0; i < input_count; ++i)
-    if (auto id = dos::file_id(inputs[i])) keep.push_back(*id);
-  auto created = fs.create(name, keep);
-  if (!created) return -1;
-  // Written through to the end or not, the file stays, as it always has.
-  if (created->regular) dos::finished(created->path);
-  return created->handle;
 }
 
 }  // namespace kelpa

@@ -1,5 +1,5 @@
-// The new file: creating it, and writing it with the outcome of a 128-byte
-// write buffer.
+// The new file: writing it with the outcome of a 128-byte write buffer, and
+// putting it in place once it is complete.
 //
 // A DOS text file is written through a 128-byte buffer that goes to the
 // disk whenever it is full and once more at the close.  A failure while a
@@ -14,10 +14,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
-namespace dos {
-class FileSystem;
-}
+#include "dos/file_system.h"
 
 namespace kelpa {
 
@@ -35,20 +34,27 @@ class Disk {
   virtual bool close(int* error) = 0;
 };
 
-// A file opened by handle; the handle is closed by close().
-class HandleDisk final : public Disk {
+// The new file as the file system writes it: a temporary file beside the
+// file it replaces (or, for a device or a pipe, the file itself), put in
+// place by close() once the run is complete.
+class ReplacementDisk final : public Disk {
  public:
-  explicit HandleDisk(int handle) : handle_(handle) {}
-  // A run that ended early leaves the handle open: it is let go here,
-  // without writing anything more.
-  ~HandleDisk() override;
-  HandleDisk(const HandleDisk&) = delete;
-  HandleDisk& operator=(const HandleDisk&) = delete;
+  ReplacementDisk(dos::FileSystem* fs, dos::Replacement replacement)
+      : fs_(fs), replacement_(std::move(replacement)) {}
+  // A run that ended early leaves the file open: it is closed here and the
+  // temporary file removed, so that the old file stays as it was.
+  ~ReplacementDisk() override;
+  ReplacementDisk(const ReplacementDisk&) = delete;
+  ReplacementDisk& operator=(const ReplacementDisk&) = delete;
   std::size_t write(const void* bytes, std::size_t count, int* error) override;
+  // Closes the file and puts it in place; false, with *error set, when
+  // either failed, and then the old file stays as it was.
   bool close(int* error) override;
 
  private:
-  int handle_;  // -1 once closed
+  dos::FileSystem* fs_;
+  dos::Replacement replacement_;  // its handle is -1 once closed
+  bool done_ = false;             // put in place, or given up
 };
 
 // How the close of the new file went.
@@ -69,20 +75,32 @@ class NewFile {
   NewFile(const NewFile&) = delete;
   NewFile& operator=(const NewFile&) = delete;
 
-  // Adds `text` and CR LF.  False when a write failed: the line that
-  // completed the failed block has been written by now.
-  bool put_line(const char* text, std::size_t length);
+  // Adds a part of a line, of any length: bytes without a line end.  The
+  // line goes on; a write that fails meanwhile is told by what ends it.
+  void put_text(std::string_view text);
 
-  // Adds bytes that already hold their line ends, as put_line does.
-  bool put_bytes(std::string_view bytes);
+  // Ends the line with CR LF.  False when a write failed: the line that
+  // completed the failed block has been given by now.
+  bool end_line();
+
+  // Adds `text` and CR LF, as put_text and end_line do.
+  bool put_line(std::string_view text) {
+    put_text(text);
+    return end_line();
+  }
+
+  // Adds whole lines that already hold their line ends, as put_line does.
+  bool put_bytes(std::string_view lines);
 
   // Adds `count` empty lines.
   bool put_empty_lines(std::uint64_t count);
 
-  // Writes the full blocks held, as the small buffer would have done by
-  // now; false when a write failed.  Called before the run ends early, so
-  // that the file holds what it would have held and a failure that would
-  // have been met earlier is reported instead.
+  // Writes the full blocks of the whole lines given, as the small buffer
+  // would have done by now; false when one of them failed, now or before.
+  // Called before the run ends early, so that a failed write that would
+  // have been met earlier is reported instead.  A block that holds a part
+  // of a line not yet ended counts only once the line has ended: the small
+  // buffer takes a line only after it has been read whole.
   bool settle();
 
   // Writes everything held and closes the file.
@@ -99,22 +117,25 @@ class NewFile {
   static constexpr std::size_t BUFFER = FLUSH_AT + 4 * 1024;
   static_assert(WRITE_UNIT % DOS_BLOCK == 0);
 
+  // Adds bytes, writing whole pieces as the buffer fills.  After a failed
+  // write they are only counted.
+  void append(std::string_view bytes);
+  // Marks every byte given as part of a whole line; false when a write failed.
+  bool lines_ended();
   // Writes the first `count` bytes held; false when the disk took fewer.
   bool write_held(std::size_t count);
   // Writes what is held, in whole pieces of `unit` bytes.
   bool write_units(std::size_t unit) { return write_held(held_ / unit * unit); }
 
   Disk* disk_;
-  std::uint64_t produced_ = 0;  // bytes given by put_line
-  std::size_t held_ = 0;        // bytes waiting in buffer_
-  int error_ = 0;               // the errno of the failed write
+  std::uint64_t produced_ = 0;   // bytes given
+  std::uint64_t lines_end_ = 0;  // bytes given in lines that have ended
+  std::uint64_t written_ = 0;    // bytes the disk took
+  std::size_t held_ = 0;         // bytes waiting in buffer_
+  bool failed_ = false;          // a write failed: nothing more goes to the disk
+  std::uint64_t failed_at_ = 0;  // the offset of the last byte of the block that failed
+  int error_ = 0;                // the errno of the failed write
   char buffer_[BUFFER];
 };
-
-// Creates the new file `name` the way DOS does (an existing file of that
-// name in any case is emptied; otherwise it is created as typed), with one
-// refusal: when it is the same file as one of the open `inputs`, it is
-// neither created nor emptied.  Returns the handle, or -1.
-int create_new_file(dos::FileSystem& fs, std::string_view name, const int* inputs, std::size_t input_count);
 
 }  // namespace kelpa

@@ -34,7 +34,8 @@ class FakeDisk final : public Disk {
   int error_;
 };
 
-// Lines of random lengths, and now and then a run of empty lines.
+// Lines of random lengths, now and then a run of empty lines, and rarely a
+// line longer than the buffer.
 std::vector<std::string> make_lines(std::size_t count, unsigned seed) {
   std::mt19937 random(seed);
   std::vector<std::string> lines;
@@ -43,7 +44,7 @@ std::vector<std::string> make_lines(std::size_t count, unsigned seed) {
       lines.resize(std::min<std::size_t>(count, lines.size() + random() % 3000));
       continue;
     }
-    std::string line(random() % 256, ' ');
+    std::string line(random() % (random() % 2000 == 0 ? 300000 : 256), ' ');
     for (char& c : line) c = static_cast<char>('a' + random() % 26);
     lines.push_back(line);
   }
@@ -63,22 +64,26 @@ struct Outcome {
 };
 
 // Gives the lines to `file` in each of the ways it takes them: runs of
-// empty lines at once, the others in turn as lines and as bytes.
+// empty lines at once, the others in turn as lines, as bytes and in parts.
 Outcome write_all(NewFile& file, const std::vector<std::string>& lines) {
   for (std::size_t i = 0; i < lines.size();) {
     bool ok;
-    if (lines[i].empty()) {
+    std::string_view line = lines[i];
+    if (line.empty()) {
       std::size_t run = 0;
       while (i + run < lines.size() && lines[i + run].empty()) ++run;
       ok = file.put_empty_lines(run);
       i += run;
-    } else if (i % 2) {
+      continue;
+    } else if (i % 3 == 1) {
       ok = file.put_bytes(lines[i] + "\r\n");
-      ++i;
+    } else if (i % 3 == 2) {
+      for (std::size_t at = 0; at < line.size(); at += i % 100 + 1) file.put_text(line.substr(at, i % 100 + 1));
+      ok = file.end_line();
     } else {
-      ok = file.put_line(lines[i].data(), lines[i].size());
-      ++i;
+      ok = file.put_line(line);
     }
+    ++i;
     if (!ok) return {CloseResult::Kind::write_error, 0, file.produced()};
   }
   CloseResult closed = file.close();
@@ -133,11 +138,47 @@ TEST(NewFile, SettleWritesTheFullBlocks) {
   for (std::size_t capacity : {0u, 200u, 256u, 1000u, 100000u}) {
     FakeDisk disk(capacity, ENOSPC);
     auto file = std::make_unique<NewFile>(&disk);
-    for (const std::string& line : lines) ASSERT_TRUE(file->put_line(line.data(), line.size()));
+    for (const std::string& line : lines) ASSERT_TRUE(file->put_line(line));
     std::size_t full = all.size() / DOS_BLOCK * DOS_BLOCK;
     EXPECT_EQ(file->settle(), full <= capacity) << capacity;
     EXPECT_EQ(disk.stored, all.substr(0, std::min(full, capacity))) << capacity;
   }
+}
+
+// A line is read whole before the small buffer takes it: a failed write
+// that only a part of the line being copied has filled is not met before a
+// read of that line fails, and the part is not written by settle.
+TEST(NewFile, APartCountsOnceItsLineHasEnded) {
+  std::string lines;
+  for (int i = 0; i < 125; ++i) lines += "line " + std::to_string(i % 10) + "\r\n";  // 1000 bytes
+  const std::string part(300000, 'p');  // more than the buffer holds
+  const std::string all = lines + part + "\r\n";
+  struct Case {
+    std::size_t capacity;
+    bool settled;  // what settle says with the part given
+  } cases[] = {
+      {all.size(), true},  // no write fails
+      {500, false},        // a block of the whole lines failed
+      {100000, true},      // a block that the part filled failed
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.capacity);
+    FakeDisk disk(c.capacity, ENOSPC);
+    auto file = std::make_unique<NewFile>(&disk);
+    file->put_bytes(lines);  // a failure may be met here or later
+    file->put_text(part);
+    EXPECT_EQ(file->settle(), c.settled);
+    EXPECT_EQ(file->end_line(), c.capacity == all.size());
+    EXPECT_EQ(disk.stored, all.substr(0, disk.stored.size()));
+    EXPECT_EQ(disk.stored.size() == c.capacity, c.capacity < all.size());
+  }
+  // Without a flush on the way, settle writes the full blocks of the whole lines only.
+  FakeDisk disk(all.size(), ENOSPC);
+  auto file = std::make_unique<NewFile>(&disk);
+  ASSERT_TRUE(file->put_bytes(lines));
+  file->put_text("part");
+  EXPECT_TRUE(file->settle());
+  EXPECT_EQ(disk.stored, lines.substr(0, lines.size() / DOS_BLOCK * DOS_BLOCK));
 }
 
 TEST(NewFile, FailuresAtTheCloseCarryTheirCode) {

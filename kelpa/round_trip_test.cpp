@@ -76,6 +76,7 @@ std::string random_line(std::mt19937& random) {
       "a line that is somewhat longer than the others around it, to vary the lengths", "end"};
   if (random() % 4 == 0) return "line " + std::to_string(random() % 1000);
   if (random() % 50 == 0) return std::string(random() % 256, static_cast<char>('a' + random() % 26));
+  if (random() % 500 == 0) return std::string(random() % 5000, static_cast<char>('a' + random() % 26));
   return stock[random() % (sizeof stock / sizeof *stock)];
 }
 
@@ -113,10 +114,10 @@ TEST(RoundTrip, GeneratedFiles) {
   }
 }
 
-// Text that kelpa can carry unchanged: no CR, no Ctrl-Z, no line over 255.
+// Text that kelpa can carry unchanged: no CR, no Ctrl-Z.
 bool usable(const Lines& lines) {
   for (const std::string& line : lines)
-    if (line.size() > 255 || line.find_first_of("\r\x1a") != std::string::npos) return false;
+    if (line.find_first_of("\r\x1a") != std::string::npos) return false;
   return !lines.empty();
 }
 

@@ -59,36 +59,45 @@ ReadStatus TextInput::read_char(char* c) {
   return ReadStatus::ok;
 }
 
-ReadStatus TextInput::take_line(Line* line) {
-  for (;;) {
-    int c = peek();
-    if (c == FAILED) return ReadStatus::failed;
-    if (c == END) return ReadStatus::ok;
-    const unsigned char* start = block_ + pos_;
-    std::size_t available = end_ - pos_;
-    const void* cr = std::memchr(start, CR, available);
-    std::size_t span = cr ? static_cast<std::size_t>(static_cast<const unsigned char*>(cr) - start)
-                          : available;
-    if (line) {
-      std::size_t room = LONGEST_LINE - line->length;
-      std::size_t taken = span < room ? span : room;
-      std::memcpy(line->text + line->length, start, taken);
-      line->length += taken;
-    }
-    pos_ += span;
-    if (cr) {
-      ++pos_;
-      int after = peek();
-      if (after == FAILED) return ReadStatus::failed;
-      if (after == LF) ++pos_;
-      return ReadStatus::ok;
-    }
+ReadStatus TextInput::read_line_part(std::string_view* part, bool* complete) {
+  *part = {};
+  *complete = true;
+  if (after_cr_) {
+    after_cr_ = false;
+    return take_lf_after_cr();
   }
+  int c = peek();
+  if (c == FAILED) return ReadStatus::failed;
+  if (c == END) return ReadStatus::ok;
+  const unsigned char* start = block_ + pos_;
+  std::size_t available = end_ - pos_;
+  const void* cr = std::memchr(start, CR, available);
+  if (!cr) {
+    // The line goes on in the next block.
+    *part = std::string_view(reinterpret_cast<const char*>(start), available);
+    pos_ = end_;
+    *complete = false;
+    return ReadStatus::ok;
+  }
+  std::size_t span = static_cast<std::size_t>(static_cast<const unsigned char*>(cr) - start);
+  *part = std::string_view(reinterpret_cast<const char*>(start), span);
+  pos_ += span + 1;
+  if (pos_ < end_) {
+    if (block_[pos_] == LF) ++pos_;
+  } else if (!ended_) {
+    // Whether an LF follows the CR, the next block tells; it is read only
+    // once the part has been used.
+    after_cr_ = true;
+    *complete = false;
+  }
+  return ReadStatus::ok;
 }
 
-ReadStatus TextInput::read_line(Line* line) {
-  line->length = 0;
-  return take_line(line);
+ReadStatus TextInput::take_lf_after_cr() {
+  int after = peek();
+  if (after == FAILED) return ReadStatus::failed;
+  if (after == LF) ++pos_;
+  return ReadStatus::ok;
 }
 
 std::string_view TextInput::take_plain_lines(std::int64_t most, std::int64_t* count) {
@@ -96,10 +105,7 @@ std::string_view TextInput::take_plain_lines(std::int64_t most, std::int64_t* co
   std::size_t taken = pos_;
   std::int64_t lines = 0;
   while (lines < most) {
-    // A plain line has its CR within the first LONGEST_LINE + 1 bytes.
-    std::size_t available = end_ - taken;
-    std::size_t span = available < LONGEST_LINE + 1 ? available : LONGEST_LINE + 1;
-    const void* cr = std::memchr(block_ + taken, CR, span);
+    const void* cr = std::memchr(block_ + taken, CR, end_ - taken);
     if (!cr) break;
     std::size_t line_end = static_cast<std::size_t>(static_cast<const unsigned char*>(cr) - block_);
     if (line_end + 1 >= end_ || block_[line_end + 1] != LF) break;
@@ -112,7 +118,13 @@ std::string_view TextInput::take_plain_lines(std::int64_t most, std::int64_t* co
   return plain;
 }
 
-ReadStatus TextInput::skip_line() { return take_line(nullptr); }
+ReadStatus TextInput::skip_line() {
+  std::string_view part;
+  bool complete = false;
+  while (!complete)
+    if (read_line_part(&part, &complete) == ReadStatus::failed) return ReadStatus::failed;
+  return ReadStatus::ok;
+}
 
 ReadStatus TextInput::read_number(std::int32_t* value) {
   int c;

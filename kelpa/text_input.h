@@ -9,15 +9,6 @@
 
 namespace kelpa {
 
-// The longest line kept; the rest of a longer line is skipped.
-constexpr std::size_t LONGEST_LINE = 255;
-
-// One line as a counted string, without its line end.
-struct Line {
-  std::size_t length = 0;     // 0 to LONGEST_LINE
-  char text[LONGEST_LINE] = {};   // the first `length` bytes count
-};
-
 // How a read went.
 enum class ReadStatus {
   ok,       // done
@@ -42,14 +33,17 @@ class TextInput {
   // 26 and takes nothing.
   ReadStatus read_char(char* c);
 
-  // Takes a line: its first LONGEST_LINE bytes go into *line, the rest and its
-  // line end are skipped.  At the end of the text the line is empty.
-  ReadStatus read_line(Line* line);
+  // Takes the next part of the current line, however long the line is: its
+  // bytes up to the line end or to the end of the block read, whichever
+  // comes first.  *part stays valid until the next read.  *complete tells
+  // that the line has ended and its line end is taken too; a line is taken
+  // by calling this until it has.  At the end of the text the line is empty.
+  ReadStatus read_line_part(std::string_view* part, bool* complete);
 
   // Takes, from the bytes already read, up to `most` whole lines that are
-  // copied unchanged: each of at most LONGEST_LINE bytes and ended by CR LF.
-  // Returns them with their line ends, and their number in *count (0 when
-  // the next line needs read_line).
+  // copied unchanged: each ended by CR LF, of any length that lies whole in
+  // the block.  Returns them with their line ends, and their number in
+  // *count (0 when the next line needs read_line_part).
   std::string_view take_plain_lines(std::int64_t most, std::int64_t* count);
 
   // Skips the rest of the current line, up to and including its line end.
@@ -70,9 +64,8 @@ class TextInput {
   static constexpr int FAILED = -2;
   int peek();
 
-  // Takes bytes up to the next CR (copying them to `line` while it has
-  // room, when it is given), then the CR and an LF right after it.
-  ReadStatus take_line(Line* line);
+  // Takes the LF that may follow a CR at the end of the block just used.
+  ReadStatus take_lf_after_cr();
 
   // Reads the next block; false when the read failed.  At the end of the
   // text it leaves the buffer empty.
@@ -83,6 +76,7 @@ class TextInput {
   int handle_;
   int error_ = 0;
   bool ended_ = false;   // the file ended or a Ctrl-Z was met: read no more
+  bool after_cr_ = false;  // a line's CR was the last byte of the block
   std::size_t pos_ = 0;  // the next byte in block_
   std::size_t end_ = 0;  // the end of the text held in block_
   unsigned char block_[BLOCK];

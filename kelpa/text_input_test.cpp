@@ -35,17 +35,23 @@ class Input {
   std::unique_ptr<TextInput> text_;
 };
 
-std::string as_string(const Line& line) { return std::string(line.text, line.length); }
+// The next line, put together from its parts.
+std::string read_line(TextInput& input) {
+  std::string line;
+  std::string_view part;
+  bool complete = false;
+  while (!complete) {
+    EXPECT_EQ(input.read_line_part(&part, &complete), ReadStatus::ok);
+    line += part;
+  }
+  return line;
+}
 
 // Every line up to the end of the text.
 std::vector<std::string> all_lines(TextInput& input) {
   std::vector<std::string> lines;
   bool end = false;
-  while (input.at_end(&end) == ReadStatus::ok && !end) {
-    Line line;
-    EXPECT_EQ(input.read_line(&line), ReadStatus::ok);
-    lines.push_back(as_string(line));
-  }
+  while (input.at_end(&end) == ReadStatus::ok && !end) lines.push_back(read_line(input));
   return lines;
 }
 
@@ -72,10 +78,9 @@ TEST(TextInput, LineRules) {
       {"Ctrl-Z first", "\x1a" "abc", {}},
       {"empty file", "", {}},
       {"NUL and high bytes are data", std::string("a\0\xff", 3) + "\r\n", {std::string("a\0\xff", 3)}},
-      {"255 characters are kept", std::string(255, 'x') + "\r\nz", {std::string(255, 'x'), "z"}},
-      {"the rest of a longer line is skipped",
-       std::string(255, 'x') + "yyy\r\nz\r\n" + std::string(300, 'q') + "\r\n",
-       {std::string(255, 'x'), "z", std::string(255, 'q')}},
+      {"long lines are kept whole",
+       std::string(256, 'x') + "\r\nz\r\n" + std::string(1000, 'q') + "\r\n" + std::string(300000, 'w'),
+       {std::string(256, 'x'), "z", std::string(1000, 'q'), std::string(300000, 'w')}},
   };
   for (Case& c : cases) {
     Input input(c.bytes);
@@ -85,13 +90,10 @@ TEST(TextInput, LineRules) {
 
 TEST(TextInput, AtTheEndLinesAreEmptyAndCharsAreCtrlZ) {
   Input input("ab\x1a" "cd");
-  Line line;
-  ASSERT_EQ(input->read_line(&line), ReadStatus::ok);
-  EXPECT_EQ(as_string(line), "ab");
+  EXPECT_EQ(read_line(*input), "ab");
   EXPECT_TRUE(input->exhausted());
   for (int i = 0; i < 3; ++i) {
-    ASSERT_EQ(input->read_line(&line), ReadStatus::ok);
-    EXPECT_EQ(line.length, 0u);
+    EXPECT_EQ(read_line(*input), "");
     char c = 0;
     ASSERT_EQ(input->read_char(&c), ReadStatus::ok);
     EXPECT_EQ(c, 26);
@@ -109,30 +111,55 @@ TEST(TextInput, CharsAreTakenAsTheyStand) {
   EXPECT_EQ(got, "\r\n.I\x1a");
 }
 
+const std::size_t BLOCK = 256 * 1024;
+
 // Lines and line ends that straddle the boundary of the blocks read.
 TEST(TextInput, LinesAcrossBlocks) {
-  const std::size_t block = 256 * 1024;
-  std::string bytes(block - 1, 'a');
+  std::string bytes(BLOCK - 1, 'a');
   for (std::size_t i = 99; i < bytes.size(); i += 100) bytes[i] = '\r';
   bytes += "\r\nb\r\n";                     // CR last in the block, LF first in the next
-  bytes += std::string(block - 10, 'c');    // a long line over the next boundary
-  bytes += "\r\n" + std::string(block, 'd') + "\x1a" "ee\r\n";
+  bytes += std::string(BLOCK - 10, 'c');    // a long line over the next boundary
+  bytes += "\r\n" + std::string(3 * BLOCK, 'd') + "\r\n";  // longer than a block
+  std::size_t to_last = BLOCK - 1 - bytes.size() % BLOCK;
+  bytes += std::string(to_last, 'e') + "\rf\r\n";  // a lone CR last in a block
+  bytes += "\x1a" "gg\r\n";
   Input input(bytes);
   Lines lines = all_lines(*input);
-  ASSERT_EQ(lines.size(), (block - 1) / 100 + 4);
-  EXPECT_EQ(lines[lines.size() - 4], std::string(block - 1 - (block - 1) / 100 * 100, 'a'));
-  EXPECT_EQ(lines[lines.size() - 3], "b");
-  EXPECT_EQ(lines[lines.size() - 2], std::string(255, 'c'));
-  EXPECT_EQ(lines[lines.size() - 1], std::string(255, 'd'));
+  ASSERT_EQ(lines.size(), (BLOCK - 1) / 100 + 6);
+  EXPECT_EQ(lines[lines.size() - 6], std::string(BLOCK - 1 - (BLOCK - 1) / 100 * 100, 'a'));
+  EXPECT_EQ(lines[lines.size() - 5], "b");
+  EXPECT_EQ(lines[lines.size() - 4], std::string(BLOCK - 10, 'c'));
+  EXPECT_EQ(lines[lines.size() - 3], std::string(3 * BLOCK, 'd'));
+  EXPECT_EQ(lines[lines.size() - 2], std::string(to_last, 'e'));
+  EXPECT_EQ(lines[lines.size() - 1], "f");
 }
 
-// Lines taken in one piece are the lines read_line gives, with CR LF.
+// A long line comes in parts of at most a block, each valid until the next read.
+TEST(TextInput, ALongLineComesInParts) {
+  std::string line(2 * BLOCK + 7, 'x');
+  for (std::size_t i = 0; i < line.size(); i += 1000) line[i] = static_cast<char>('a' + i / 1000 % 26);
+  Input input(line + "\r\nnext\r\n");
+  std::string whole;
+  std::string_view part;
+  bool complete = false;
+  int parts = 0;
+  while (!complete) {
+    ASSERT_EQ(input->read_line_part(&part, &complete), ReadStatus::ok);
+    EXPECT_LE(part.size(), BLOCK);
+    whole += part;
+    ++parts;
+  }
+  EXPECT_EQ(whole, line);
+  EXPECT_GE(parts, 3);
+  EXPECT_EQ(read_line(*input), "next");
+}
+
+// Lines taken in one piece are the lines read_line_part gives, with CR LF.
 TEST(TextInput, PlainLinesAreTheLinesReadOneByOne) {
-  const std::size_t block = 256 * 1024;
   std::string bytes = "a\r\nb\rc\nd\r\n" + std::string(255, 'x') + "\r\n" + std::string(256, 'y') +
-                      "\r\n\r\n" + "\r\n" + "e\r";
-  while (bytes.size() < block - 1) bytes += "line\r\n";
-  bytes.resize(block - 1);
+                      "\r\n\r\n" + "\r\n" + "e\r" + std::string(100000, 'w') + "\r\n";
+  while (bytes.size() < BLOCK - 1) bytes += "line\r\n";
+  bytes.resize(BLOCK - 1);
   bytes += "\r\nz\r\nlast";
   for (std::int64_t most : {1, 2, 1000000}) {
     Input whole(bytes), mixed(bytes);
@@ -149,11 +176,7 @@ TEST(TextInput, PlainLinesAreTheLinesReadOneByOne) {
       ASSERT_EQ(static_cast<std::int64_t>(pieces.size()), count);
       ASSERT_EQ(plain, crlf_joined(pieces));
       got.insert(got.end(), pieces.begin(), pieces.end());
-      if (count == 0) {
-        Line line;
-        ASSERT_EQ(mixed->read_line(&line), ReadStatus::ok);
-        got.push_back(as_string(line));
-      }
+      if (count == 0) got.push_back(read_line(*mixed));
     }
     EXPECT_EQ(got, expected) << most;
   }
@@ -189,14 +212,13 @@ TEST(TextInput, Numbers) {
 }
 
 TEST(TextInput, SkipLineTakesTheLineEnd) {
-  Input input("1 2 rest\r\nnext");
+  Input input("1 2 rest\r\n" + std::string(BLOCK + 3, 's') + "\r\nnext");
   std::int32_t value;
   ASSERT_EQ(input->read_number(&value), ReadStatus::ok);
   ASSERT_EQ(input->read_number(&value), ReadStatus::ok);
   ASSERT_EQ(input->skip_line(), ReadStatus::ok);
-  Line line;
-  ASSERT_EQ(input->read_line(&line), ReadStatus::ok);
-  EXPECT_EQ(as_string(line), "next");
+  ASSERT_EQ(input->skip_line(), ReadStatus::ok);  // a line longer than a block
+  EXPECT_EQ(read_line(*input), "next");
 }
 
 TEST(TextInput, AFailedReadIsReported) {

@@ -41,11 +41,15 @@ awk -v n="$lines" -v every="$every" 'BEGIN {
 bytes=$(stat -c %s "$work/old.txt")
 cat "$work/old.txt" > /dev/null   # both runs read from the page cache
 
-# Best of five runs of a command, in seconds.
+# Best of five runs of a command, in seconds.  The command's last argument
+# is where it writes: a file there is removed before each run, outside the
+# time, so that every run of either program makes its file afresh (removing
+# a file of 200 MB takes about as long as writing it).
 best_of_five() {
-  local best=""
+  local best="" out=${!#}
   for _ in 1 2 3 4 5; do
     local start end took
+    [ "$out" = /dev/null ] || rm -f "$out"
     sync   # no earlier output still going to the disk
     start=$(date +%s.%N)
     "$@" > /dev/null

@@ -1,0 +1,244 @@
+// End-to-end tests of how the new file comes to be: it takes its place
+// whole when the run is complete, or not at all, and until then the file
+// of that name stays exactly as it was.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "kelpa/e2e_support.h"
+
+namespace {
+
+using namespace kelpa_e2e;
+using testing_support::entries;
+using testing_support::file_exists;
+
+const std::vector<std::string> RUN_FILES = {"delta.scr", "new.txt", "old.txt"};
+const std::string PREVIOUS = "the new file as it was before the run\r\n";
+constexpr int PREVIOUS_MODE = 0640;
+
+// The permission bits a file gets when it is made.
+int fresh_mode() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return static_cast<int>(0666 & ~mask);
+}
+
+// Writes all of `bytes` into the pipe `fd`.
+void feed(int fd, const std::string& bytes) {
+  for (std::size_t done = 0; done < bytes.size();) {
+    ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
+    ASSERT_GT(put, 0);
+    done += static_cast<std::size_t>(put);
+  }
+}
+
+TEST(WholeOrNothing, AnEarlyStopLeavesTheFileAsItWas) {
+  const std::string long_old = many_lines(1000);
+  std::string last_block_old = crlf(std::vector<std::string>(16, std::string(30, '-'))) + "x";  // 515 bytes
+  // Copies empty lines up to old line 2^31 - 1 and inserts as many: far more
+  // than a test waits for.
+  const std::string endless = ".I 2147483647 0\r\n.I 0 2147483647\r\n";
+  struct Case {
+    const char* name;
+    std::string old_file;
+    std::string script;
+    bool size_limit;  // run with a file-size limit of 512 bytes
+    int signal;       // sent once the new file has grown; 0: none
+    std::string out;
+    int exit_code;
+  } cases[] = {
+      {"a format error in the third command", long_old, ".I 10 1\r\nten\r\n.D 20 5\r\n.X 950 1\r\n", false,
+       0, "delta-script format error\r\n", 1},
+      {"a bad number", long_old, ".I 10 1\r\nten\r\n.D 900 many\r\n", false, 0,
+       "Runtime error 106 at 0002:0025.\r\n", 106},
+      {"a full disk while lines are written", long_old, ".I 10 1\r\nten\r\n", true, 0,
+       "write error - disk full?\r\n", 1},
+      {"a full disk at the last block", last_block_old, "", true, 0, "Runtime error 101 at 0003:0031.\r\n",
+       101},
+      {"Ctrl-C", "", endless, false, SIGINT, "", 255},
+      {"SIGTERM", "", endless, false, SIGTERM, "", 128 + SIGTERM},
+      {"SIGHUP", "", endless, false, SIGHUP, "", 128 + SIGHUP},
+  };
+  for (const Case& c : cases) {
+    for (bool existed : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (existed ? ", over an existing file" : ", no file before"));
+      TempDir dir;
+      Inputs inputs(dir, c.old_file, c.script);
+      if (existed) {
+        write_file(dir / "new.txt", PREVIOUS);
+        ASSERT_EQ(chmod((dir / "new.txt").c_str(), PREVIOUS_MODE), 0);
+      }
+      RunResult result;
+      if (c.signal) {
+        Background run = start_kelpa(dir);
+        ASSERT_NE(wait_for_other_file(dir, RUN_FILES, 1 << 20), "") << "the run wrote nothing";
+        run.signal(c.signal);
+        result = run.wait();
+      } else if (c.size_limit) {
+        result = shell(dir, "ulimit -f 1; exec \"$KELPA\" old.txt new.txt delta.scr");
+      } else {
+        result = kelpa(dir);
+      }
+      EXPECT_EQ(result.out, c.out);
+      EXPECT_EQ(result.exit_code, c.exit_code);
+      if (existed) {
+        EXPECT_EQ(read_file(dir / "new.txt"), PREVIOUS);
+        EXPECT_EQ(mode_of(dir / "new.txt"), PREVIOUS_MODE);
+      } else {
+        EXPECT_FALSE(file_exists(dir / "new.txt"));
+      }
+      EXPECT_EQ(others(dir, RUN_FILES), std::vector<std::string>{});
+    }
+  }
+}
+
+// Two runs write the same new file at once, each fed its old file through
+// a pipe so that their writing overlaps: the file is one run's output.
+TEST(WholeOrNothing, ConcurrentRunsLeaveOneRunsWholeOutput) {
+  signal(SIGPIPE, SIG_IGN);  // a run that died must fail the test, not end it
+  TempDir dir;
+  const std::string old_text = many_lines(300000);
+  const std::size_t half = old_text.size() / 2;
+  const std::size_t after_two = old_text.find("line 3\r\n");
+  write_file(dir / "first.scr", ".I 0 1\r\nfrom the first run\r\n");
+  write_file(dir / "second.scr", ".D 1 1\r\n.I 2 1\r\nfrom the second run\r\n");
+  const std::string first = "from the first run\r\n" + old_text;
+  const std::string second = "line 2\r\nfrom the second run\r\n" + old_text.substr(after_two);
+  for (const char* name : {"first.txt", "second.txt"}) ASSERT_EQ(mkfifo((dir / name).c_str(), 0600), 0);
+  Background one = start_kelpa(dir, {"first.txt", "new.txt", "first.scr"});
+  Background two = start_kelpa(dir, {"second.txt", "new.txt", "second.scr"});
+  int to_one = open_pipe_for_writing(dir / "first.txt");
+  int to_two = open_pipe_for_writing(dir / "second.txt");
+  ASSERT_GE(to_one, 0);
+  ASSERT_GE(to_two, 0);
+  feed(to_one, old_text.substr(0, half));
+  feed(to_two, old_text.substr(0, half));
+  feed(to_one, old_text.substr(half));
+  close(to_one);
+  feed(to_two, old_text.substr(half));
+  close(to_two);
+  RunResult result_one = one.wait(), result_two = two.wait();
+  EXPECT_EQ(result_one.out, summary(300000, 300001));
+  EXPECT_EQ(result_one.exit_code, 0);
+  EXPECT_EQ(result_two.out, summary(300000, 300000));
+  EXPECT_EQ(result_two.exit_code, 0);
+  std::string made = read_file(dir / "new.txt");
+  EXPECT_TRUE(made == first || made == second) << "a mix of " << made.size() << " bytes";
+  EXPECT_EQ(others(dir, {"first.scr", "first.txt", "new.txt", "second.scr", "second.txt"}),
+            std::vector<std::string>{});
+}
+
+TEST(WholeOrNothing, ACompleteRunPutsTheFileInPlace) {
+  const int fresh = fresh_mode();
+  const std::vector<std::string> with_link = {"delta.scr", "new.txt", "old.txt", "real"};
+  struct Case {
+    const char* name;
+    std::string setup;  // shell commands run in the directory first
+    std::string made;   // where the new file is then
+    int mode;
+    std::vector<std::string> listing;  // the directory afterwards
+  } cases[] = {
+      {"a new file", "", "new.txt", fresh, RUN_FILES},
+      {"a file in another case keeps its name and permission bits",
+       "printf previous > NEW.TXT; chmod 640 NEW.TXT", "NEW.TXT", 0640, {"NEW.TXT", "delta.scr", "old.txt"}},
+      {"a symbolic link stays and leads to the new file",
+       "mkdir real; printf previous > real/target.txt; chmod 604 real/target.txt; "
+       "ln -s real/target.txt new.txt",
+       "real/target.txt", 0604, with_link},
+      {"a link that leads nowhere yet leads to the new file", "mkdir real; ln -s real/target.txt new.txt",
+       "real/target.txt", fresh, with_link},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    Inputs inputs(dir, crlf({"1", "2"}), ".I 1 1\r\nx\r\n");
+    ASSERT_EQ(shell(dir, c.setup).exit_code, 0);
+    RunResult result = kelpa(dir);
+    EXPECT_EQ(result.out, summary(2, 3));
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(read_file(dir / c.made), crlf({"1", "x", "2"}));
+    EXPECT_EQ(mode_of(dir / c.made), c.mode);
+    EXPECT_EQ(entries(dir.path()), c.listing);
+    if (c.listing == with_link) {
+      struct stat st;
+      ASSERT_EQ(lstat((dir / "new.txt").c_str(), &st), 0);
+      EXPECT_TRUE(S_ISLNK(st.st_mode));
+      EXPECT_EQ(entries(dir / "real"), std::vector<std::string>{"target.txt"});
+    }
+  }
+}
+
+// What the user may not write is refused as before, and left as it was.
+// Root may write anything: then kelpa runs as an unprivileged user.
+TEST(WholeOrNothing, RefusedWhereTheUserMayNotWrite) {
+  struct Case {
+    const char* name;
+    std::string setup;     // shell commands run in the directory first
+    std::string new_file;  // the name given
+  } cases[] = {
+      {"a read-only file", "printf previous > new.txt; chmod 444 new.txt", "new.txt"},
+      {"a read-only directory", "mkdir locked; chmod 555 locked", "locked/new.txt"},
+      {"a file in a read-only directory", "mkdir locked; printf previous > locked/new.txt; chmod 555 locked",
+       "locked/new.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    Inputs inputs(dir, crlf({"1", "2"}), ".I 1 1\r\nx\r\n");
+    std::string owner = geteuid() == 0 ? "; chown -R 65534:65534 . && chmod 644 old.txt delta.scr" : "";
+    ASSERT_EQ(shell(dir, c.setup + owner).exit_code, 0);
+    RunResult before = shell(dir, "ls -lAR --time-style=+ .; cat new.txt locked/new.txt 2>/dev/null");
+    RunResult result = start_kelpa(dir, {"old.txt", c.new_file, "delta.scr"}, true).wait();
+    EXPECT_EQ(result.out, "Could not create: " + c.new_file + "\r\n");
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(shell(dir, "ls -lAR --time-style=+ .; cat new.txt locked/new.txt 2>/dev/null").out, before.out);
+  }
+}
+
+// A device or a pipe is written as it is, at once: what was written before
+// a failure stays written, in whole 128-byte blocks.
+TEST(WholeOrNothing, DevicesAndPipesAreWrittenDirectly) {
+  TempDir dir;
+  std::string old_text = many_lines(50);
+  Inputs inputs(dir, old_text, ".I 40 0\r\n.X\r\n");
+  write_file(dir / "good.scr", ".D 1 49\r\n");
+  RunResult to_null = kelpa(dir, {"old.txt", "/dev/null", "good.scr"});
+  EXPECT_EQ(to_null.out, summary(50, 1, "/DEV/NULL"));
+  EXPECT_EQ(to_null.exit_code, 0);
+  RunResult to_pipe = kelpa(dir, {"old.txt", "/dev/stdout", "good.scr"});
+  EXPECT_EQ(to_pipe.out, "line 50\r\n" + summary(50, 1, "/DEV/STDOUT"));
+  EXPECT_EQ(to_pipe.exit_code, 0);
+  RunResult stopped = kelpa(dir, {"old.txt", "/dev/stdout", "delta.scr"});
+  std::string forty_lines = old_text.substr(0, old_text.find("line 41"));
+  EXPECT_EQ(stopped.out, forty_lines.substr(0, forty_lines.size() / 128 * 128) + "delta-script format error\r\n");
+  EXPECT_EQ(stopped.exit_code, 1);
+  EXPECT_EQ(others(dir, {"delta.scr", "good.scr", "old.txt"}), std::vector<std::string>{});
+}
+
+// When the complete file cannot take its place, the run fails as the close
+// of the file would: here a directory took the name meanwhile.
+TEST(WholeOrNothing, AFileThatCannotTakeItsPlaceIsAFailedClose) {
+  signal(SIGPIPE, SIG_IGN);
+  TempDir dir;
+  write_file(dir / "delta.scr", ".D 1 1\r\n");
+  ASSERT_EQ(mkfifo((dir / "old.txt").c_str(), 0600), 0);
+  Background run = start_kelpa(dir);
+  int to_run = open_pipe_for_writing(dir / "old.txt");
+  ASSERT_GE(to_run, 0);
+  feed(to_run, many_lines(100));
+  ASSERT_NE(wait_for_other_file(dir, RUN_FILES, 0), "");
+  write_file(dir / "new.txt/inside", "a directory of the name");
+  close(to_run);
+  RunResult result = run.wait();
+  EXPECT_EQ(result.out, "Runtime error 005 at 0003:0032.\r\n");
+  EXPECT_EQ(result.exit_code, 5);
+  EXPECT_EQ(entries(dir.path()), RUN_FILES);
+  EXPECT_EQ(entries(dir / "new.txt"), std::vector<std::string>{"inside"});
+}
+
+}  // namespace
