@@ -249,6 +249,9 @@ struct ListingCache {
     return last;
   }
 
+  // Whether the listing of `dir` has been read (or found unreadable).
+  bool has(const std::string& dir) const { return (have_last && dir == last_path) || by_path.count(dir) > 0; }
+
   void clear() {
     by_path.clear();
     have_last = false;
@@ -264,7 +267,10 @@ namespace {
 // exact spelling is tried before the directory is read.
 std::optional<Found> find_in(ListingCache* listings, const std::string& dir, std::string_view comp, Want want) {
   Found found;
-  if (comp == "." || comp == ".." || !listings) {
+  // The exact spelling is asked for first, unless the directory's listing is
+  // at hand: then the listing answers for every spelling at once.
+  bool tried_exact = comp == "." || comp == ".." || !listings || !listings->has(dir);
+  if (tried_exact) {
     found.path = join(dir, comp);
     if (auto kind = stat_kind(found.path, &found.st); kind && kind_fits(*kind, want)) {
       found.have_stat = true;
@@ -276,7 +282,7 @@ std::optional<Found> find_in(ListingCache* listings, const std::string& dir, std
   ListingCache* from = listings ? listings : &once;
   const Listing* listing = from->get(dir);
   if (!listing) {
-    if (!listings) return std::nullopt;  // the exact spelling was tried above
+    if (tried_exact) return std::nullopt;
     found.path = join(dir, comp);
     auto kind = stat_kind(found.path, &found.st);
     if (!kind || !kind_fits(*kind, want)) return std::nullopt;
@@ -284,7 +290,7 @@ std::optional<Found> find_in(ListingCache* listings, const std::string& dir, std
     return found;
   }
   bool taken = listing->search(comp, [&](const char* name, Kind kind) {
-    if (!listings && comp == name) return false;  // tried above
+    if (tried_exact && comp == name) return false;  // asked for above
     found.path = join(dir, name);
     found.have_stat = false;
     if (kind == Kind::unknown) {

@@ -12,11 +12,15 @@ constexpr unsigned char kCarriageReturn = 13;
 constexpr unsigned char kEndOfText = 26;
 }  // namespace
 
-TextReader::TextReader(int handle) : handle_(handle), block_(new unsigned char[kBlockSize]) {}
+TextReader::TextReader(int handle) : handle_(handle), block_(new unsigned char[kFirstBlock]) {}
 
 bool TextReader::refill() {
   if (ended_) return false;
-  long n = dos::read(handle_, block_.get(), kBlockSize);
+  if (size_ == block_size_ && block_size_ < kLargestBlock) {
+    block_size_ *= 2;
+    block_.reset(new unsigned char[block_size_]);
+  }
+  long n = dos::read(handle_, block_.get(), block_size_);
   if (n <= 0) {  // the end of the file, or a read error: the text ends
     ended_ = true;
     return false;

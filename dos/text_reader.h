@@ -27,7 +27,11 @@ class TextReader {
   bool ended_ = false;
   std::size_t next_ = 0;
   std::size_t size_ = 0;
-  static constexpr std::size_t kBlockSize = 64 * 1024;
+  // Blocks grow from the first size to the largest while reads fill them, so
+  // that a small makefile costs a small buffer.
+  static constexpr std::size_t kFirstBlock = 4 * 1024;
+  static constexpr std::size_t kLargestBlock = 64 * 1024;
+  std::size_t block_size_ = kFirstBlock;
   std::unique_ptr<unsigned char[]> block_;  // on the heap: readers may live on small stacks
 };
 

@@ -1,16 +1,39 @@
 // Fuzzes kelpa: the input is a delta script applied to a fixed old file,
 // or, when it holds a NUL byte, an old file (before the NUL) and a delta
-// script (after it).  The new file is /dev/null: a script may ask for
-// billions of lines.
+// script (after it).  The new file is a disk that fills after a megabyte: a
+// script may ask for billions of lines, and the run then ends as it does on
+// a full disk.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "fuzz/fuzz_support.h"
 #include "kelpa/apply.h"
+#include "kelpa/new_file.h"
+
+namespace {
+
+// Takes what it is given, up to a bound, and keeps nothing.
+class BoundedDisk final : public kelpa::Disk {
+ public:
+  std::size_t write(const void*, std::size_t count, int* error) override {
+    std::size_t took = count < room_ ? count : room_;
+    room_ -= took;
+    if (took < count) *error = ENOSPC;
+    return took;
+  }
+  bool close(int*) override { return true; }
+
+ private:
+  std::size_t room_ = 1 << 20;
+};
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::string kOldText = [] {
@@ -27,7 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     old_file = fuzz::write_input("old.txt", reinterpret_cast<const std::uint8_t*>(kOldText.data()), kOldText.size());
     script = fuzz::write_input("delta.scr", data, size);
   }
-  std::vector<std::string_view> args{old_file, "/dev/null", script};
-  kelpa::run_kelpa(args);
+  int old_handle = open(old_file.c_str(), O_RDONLY);
+  int script_handle = open(script.c_str(), O_RDONLY);
+  if (old_handle < 0 || script_handle < 0) __builtin_trap();
+  BoundedDisk disk;
+  kelpa::apply_delta(old_handle, script_handle, &disk);
+  close(old_handle);
+  close(script_handle);
   return 0;
 }

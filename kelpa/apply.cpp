@@ -234,13 +234,17 @@ Ending run_kelpa(const std::vector<std::string_view>& args) {
   auto replacement = fs.begin_replace(new_name, keep);
   if (!replacement) return {.kind = Ending::Kind::could_not_create, .name = new_name};
 
-  auto old_file = std::make_unique<TextInput>(inputs[0]);
-  auto script = std::make_unique<TextInput>(inputs[1]);
   ReplacementDisk disk(&fs, std::move(*replacement));
-  auto new_file = std::make_unique<NewFile>(&disk);
-  Ending ending = Run(old_file.get(), script.get(), new_file.get()).apply();
+  Ending ending = apply_delta(inputs[0], inputs[1], &disk);
   if (ending.kind == Ending::Kind::done) ending.name = new_name;
   return ending;
+}
+
+Ending apply_delta(int old_handle, int script_handle, Disk* disk) {
+  auto old_file = std::make_unique<TextInput>(old_handle);
+  auto script = std::make_unique<TextInput>(script_handle);
+  auto new_file = std::make_unique<NewFile>(disk);
+  return Run(old_file.get(), script.get(), new_file.get()).apply();
 }
 
 }  // namespace kelpa

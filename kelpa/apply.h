@@ -9,9 +9,16 @@
 
 namespace kelpa {
 
+class Disk;
+
 // Takes the arguments (old file, new file, delta script), opens the three
 // files and applies the script.  Returns how the run ended; nothing is
 // printed here.
 Ending run_kelpa(const std::vector<std::string_view>& args);
+
+// Applies the script read from the open handle `script` to the old file read
+// from the open handle `old_file`, writing the new file to `disk` (which it
+// closes when the run is complete).  run_kelpa's run once its files are open.
+Ending apply_delta(int old_file, int script, Disk* disk);
 
 }  // namespace kelpa

@@ -1,5 +1,6 @@
 #include "kelpa/new_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -40,7 +41,7 @@ bool ReplacementDisk::close(int* error) {
 bool NewFile::write_held(std::size_t count) {
   if (count == 0) return true;
   int error = 0;
-  std::size_t took = disk_->write(buffer_, count, &error);
+  std::size_t took = disk_->write(buffer_.get(), count, &error);
   written_ += took;
   if (took < count) {
     error_ = error;
@@ -50,16 +51,29 @@ bool NewFile::write_held(std::size_t count) {
     return false;
   }
   held_ -= count;
-  std::memmove(buffer_, buffer_ + count, held_);
+  std::memmove(buffer_.get(), buffer_.get() + count, held_);
   return true;
+}
+
+std::size_t NewFile::room(std::size_t count) {
+  if (held_ + count > capacity_ && capacity_ < BUFFER) {
+    std::size_t grown = capacity_;
+    while (held_ + count > grown && grown < BUFFER) grown *= 2;
+    if (grown > BUFFER) grown = BUFFER;
+    std::unique_ptr<char[]> bigger(new char[grown]);
+    std::memcpy(bigger.get(), buffer_.get(), held_);
+    buffer_ = std::move(bigger);
+    capacity_ = grown;
+  }
+  return capacity_ - held_;
 }
 
 void NewFile::append(std::string_view bytes) {
   produced_ += bytes.size();
   while (!bytes.empty() && !failed_) {
-    std::size_t room = BUFFER - held_;
-    std::size_t taken = bytes.size() < room ? bytes.size() : room;
-    std::memcpy(buffer_ + held_, bytes.data(), taken);
+    std::size_t free = room(bytes.size());
+    std::size_t taken = bytes.size() < free ? bytes.size() : free;
+    std::memcpy(buffer_.get() + held_, bytes.data(), taken);
     held_ += taken;
     bytes.remove_prefix(taken);
     if (held_ >= FLUSH_AT) write_units(WRITE_UNIT);
@@ -86,8 +100,8 @@ bool NewFile::put_bytes(std::string_view lines) {
 bool NewFile::put_empty_lines(std::uint64_t count) {
   produced_ += 2 * count;
   while (count > 0 && !failed_) {
-    std::uint64_t room = (BUFFER - held_) / 2;
-    std::uint64_t lines = count < room ? count : room;
+    std::uint64_t pairs = room(2 * std::min<std::uint64_t>(count, BUFFER)) / 2;
+    std::uint64_t lines = count < pairs ? count : pairs;
     for (std::uint64_t i = 0; i < lines; ++i) {
       buffer_[held_++] = '\r';
       buffer_[held_++] = '\n';

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <utility>
 
@@ -115,6 +116,9 @@ class NewFile {
   static constexpr std::size_t WRITE_UNIT = 64 * 1024;
   static constexpr std::size_t FLUSH_AT = 4 * WRITE_UNIT;
   static constexpr std::size_t BUFFER = FLUSH_AT + 4 * 1024;
+  // The buffer starts small and doubles up to BUFFER as it fills, so that a
+  // small file costs a small buffer.
+  static constexpr std::size_t FIRST_BUFFER = 8 * 1024;
   static_assert(WRITE_UNIT % DOS_BLOCK == 0);
 
   // Adds bytes, writing whole pieces as the buffer fills.  After a failed
@@ -135,7 +139,12 @@ class NewFile {
   bool failed_ = false;          // a write failed: nothing more goes to the disk
   std::uint64_t failed_at_ = 0;  // the offset of the last byte of the block that failed
   int error_ = 0;                // the errno of the failed write
-  char buffer_[BUFFER];
+  // Makes room for at least `count` more bytes, as far as BUFFER allows;
+  // the room there is now.
+  std::size_t room(std::size_t count);
+
+  std::size_t capacity_ = FIRST_BUFFER;  // of buffer_
+  std::unique_ptr<char[]> buffer_{new char[FIRST_BUFFER]};
 };
 
 }  // namespace kelpa

@@ -15,9 +15,13 @@ constexpr unsigned char CTRL_Z = 26;
 }  // namespace
 
 bool TextInput::fill() {
+  if (end_ == capacity_ && capacity_ < BLOCK) {
+    capacity_ *= 2;
+    block_.reset(new unsigned char[capacity_]);
+  }
   pos_ = end_ = 0;
   if (ended_) return true;
-  long got = dos::read(handle_, block_, BLOCK);
+  long got = dos::read(handle_, block_.get(), capacity_);
   if (got < 0) {
     error_ = errno;
     return false;
@@ -28,8 +32,8 @@ bool TextInput::fill() {
   }
   end_ = static_cast<std::size_t>(got);
   // The text ends at a Ctrl-Z: what follows it is never looked at again.
-  if (const void* z = std::memchr(block_, CTRL_Z, end_)) {
-    end_ = static_cast<std::size_t>(static_cast<const unsigned char*>(z) - block_);
+  if (const void* z = std::memchr(block_.get(), CTRL_Z, end_)) {
+    end_ = static_cast<std::size_t>(static_cast<const unsigned char*>(z) - block_.get());
     ended_ = true;
   }
   return true;
@@ -69,7 +73,7 @@ ReadStatus TextInput::read_line_part(std::string_view* part, bool* complete) {
   int c = peek();
   if (c == FAILED) return ReadStatus::failed;
   if (c == END) return ReadStatus::ok;
-  const unsigned char* start = block_ + pos_;
+  const unsigned char* start = block_.get() + pos_;
   std::size_t available = end_ - pos_;
   const void* cr = std::memchr(start, CR, available);
   if (!cr) {
@@ -101,13 +105,13 @@ ReadStatus TextInput::take_lf_after_cr() {
 }
 
 std::string_view TextInput::take_plain_lines(std::int64_t most, std::int64_t* count) {
-  const unsigned char* start = block_ + pos_;
+  const unsigned char* start = block_.get() + pos_;
   std::size_t taken = pos_;
   std::int64_t lines = 0;
   while (lines < most) {
-    const void* cr = std::memchr(block_ + taken, CR, end_ - taken);
+    const void* cr = std::memchr(block_.get() + taken, CR, end_ - taken);
     if (!cr) break;
-    std::size_t line_end = static_cast<std::size_t>(static_cast<const unsigned char*>(cr) - block_);
+    std::size_t line_end = static_cast<std::size_t>(static_cast<const unsigned char*>(cr) - block_.get());
     if (line_end + 1 >= end_ || block_[line_end + 1] != LF) break;
     taken = line_end + 2;
     ++lines;

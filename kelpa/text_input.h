@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 namespace kelpa {
@@ -71,6 +72,9 @@ class TextInput {
   // text it leaves the buffer empty.
   bool fill();
 
+  // Blocks grow from the first size to BLOCK while reads fill them, so that a
+  // small file costs a small buffer.
+  static constexpr std::size_t FIRST_BLOCK = 4 * 1024;
   static constexpr std::size_t BLOCK = 256 * 1024;
 
   int handle_;
@@ -79,7 +83,8 @@ class TextInput {
   bool after_cr_ = false;  // a line's CR was the last byte of the block
   std::size_t pos_ = 0;  // the next byte in block_
   std::size_t end_ = 0;  // the end of the text held in block_
-  unsigned char block_[BLOCK];
+  std::size_t capacity_ = FIRST_BLOCK;  // of block_
+  std::unique_ptr<unsigned char[]> block_{new unsigned char[FIRST_BLOCK]};
 };
 
 }  // namespace kelpa

@@ -2,6 +2,7 @@
 // the arena, in a few large blocks instead of one allocation each.
 #pragma once
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -28,15 +29,21 @@ class Arena {
   }
 
  private:
-  static constexpr std::size_t kBlock = 64 * 1024;
+  // Blocks start small and double, up to a size beyond which doubling gains
+  // nothing; they are not cleared, since every byte is written before use.
+  static constexpr std::size_t kFirstBlock = 4 * 1024;
+  static constexpr std::size_t kLargestBlock = 256 * 1024;
   void grow(std::size_t need) {
-    std::size_t size = need > kBlock ? need : kBlock;
-    blocks_.push_back(std::make_unique<char[]>(size));
+    std::size_t block = blocks_.empty() ? kFirstBlock : std::min(2 * block_size_, kLargestBlock);
+    block_size_ = block;
+    std::size_t size = need > block ? need : block;
+    blocks_.push_back(std::unique_ptr<char[]>(new char[size]));
     next_ = blocks_.back().get();
     left_ = size;
   }
 
   std::vector<std::unique_ptr<char[]>> blocks_;
+  std::size_t block_size_ = 0;  // of the last block made
   char* next_ = nullptr;
   std::size_t left_ = 0;
 };

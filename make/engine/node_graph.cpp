@@ -30,7 +30,7 @@ Node* NodeGraph::find_hashed(std::string_view name, std::uint32_t hash) const {
 }
 
 void NodeGraph::grow_index() {
-  std::vector<Node*> bigger(index_.empty() ? 1024 : index_.size() * 2, nullptr);
+  std::vector<Node*> bigger(index_.empty() ? 64 : index_.size() * 2, nullptr);
   std::size_t mask = bigger.size() - 1;
   for (Node* node : index_) {
     if (!node) continue;

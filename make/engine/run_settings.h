@@ -18,6 +18,11 @@ struct RunSettings {
   std::string makefile_name;                 // -f: the makefile, upper-cased
   std::vector<std::string> module_names;     // the roots to walk, upper-cased, in command-line order
   int fetch_threads = 0;                     // threads that fetch time stamps ahead of the walk; 0: none
+  // The deepest the walk goes before it counts as out of stack: a budget of
+  // its own, far beyond any real makefile, so that a dependency cycle ends in
+  // the recursion message long before the real stack could run out.  (The
+  // fuzz targets lower it, to go round cycles faster.)
+  int walk_levels = 5000;
 };
 
 }  // namespace engine

@@ -69,7 +69,7 @@ void Walk::report_no_room(Node* node, bool in_cycle) {
 bool Walk::repeats_known_walk(const Node* node, std::size_t free_here) const {
   const WalkMarks& marks = node->walk;
   if (marks.known && marks.after_shortage) return true;
-  return marks.known && walk_depth_ + marks.levels_below <= kWalkLevels && free_here >= marks.stack_below + 512;
+  return marks.known && walk_depth_ + marks.levels_below <= settings_.walk_levels && free_here >= marks.stack_below + 512;
 }
 
 // Takes the outcome of the node's last walk; true when it was rebuilt.
@@ -130,7 +130,7 @@ bool Walk::walk_node(Node* node, const timestamps::FileTime& parent_time) {
   least_free_ = std::min(least_free_, free_here);
   if (stack_ran_out_ && node->walk.active > 0) {
     report_no_room(node, true);
-  } else if (walk_depth_ > kWalkLevels || free_here < 512) {
+  } else if (walk_depth_ > settings_.walk_levels || free_here < 512) {
     stack_ran_out_ = true;
     report_no_room(node, false);
   } else {

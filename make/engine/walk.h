@@ -18,11 +18,6 @@ class ScriptWriter;
 struct Node;
 struct RunSettings;
 
-// The deepest the walk goes before it counts as out of stack: a budget of
-// its own, far beyond any real makefile, so that a dependency cycle ends in
-// the recursion message long before the real stack could run out.
-constexpr int kWalkLevels = 5000;
-
 // Above this depth, running out of stack is reported as a recursive
 // dependency rather than as a lack of memory.
 constexpr int kRecursionDepth = 200;

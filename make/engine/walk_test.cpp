@@ -194,7 +194,7 @@ TEST_F(WalkTest, ALatticeWithAnAstronomicalNumberOfPathsIsWalkedAtOnce) {
 
 TEST_F(WalkTest, ALatticeDeeperThanTheWalkCanGoEndsWithEachNodeNamedOnce) {
   // Past the walk's budget, every path would be named: 2^100 of them here.
-  const int layers = kWalkLevels + 100;
+  const int layers = settings.walk_levels + 100;
   std::string text = "all : x0a x0b\n\tall\n";
   for (int k = 0; k < layers; ++k) {
     std::string next = "x" + std::to_string(k + 1);

@@ -17,11 +17,12 @@ Lookup TimeLookup::lookup_time(char* name, const std::optional<std::optional<dos
     in_directory = dir_time(fs_, name, &time, &date) != -1;
   }
   if (!in_directory && arcs_.arc_time(name, &time, &date) == -1) {
-    int result = libraries_.kovadate(name, &time, &date);
+    if (!libraries_) libraries_ = std::make_unique<versionlib::LibraryLookup>(fs_, trace_);
+    int result = libraries_->kovadate(name, &time, &date);
     if (result < 0) {
       // A name that is simply no library reference has nothing to say.
-      if (result == versionlib::KOVA_NOT_LIBRARY_NAME) libraries_.lib_message[0] = '\0';
-      return {std::nullopt, libraries_.lib_message};
+      if (result == versionlib::KOVA_NOT_LIBRARY_NAME) libraries_->lib_message[0] = '\0';
+      return {std::nullopt, libraries_->lib_message};
     }
   }
   return {FileTime{time, date}, ""};

@@ -2,6 +2,7 @@
 // or from a version in a KOVA library, in that order.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -22,7 +23,7 @@ struct Lookup {
 class TimeLookup {
  public:
   // Looks names up through `fs`; the library lookups trace when `trace`.
-  TimeLookup(dos::FileSystem& fs, bool trace) : fs_(fs), arcs_(fs), libraries_(fs, trace) {}
+  TimeLookup(dos::FileSystem& fs, bool trace) : fs_(fs), trace_(trace), arcs_(fs) {}
 
   // Tries the three sources for `name` (upper case; cut and made whole again
   // on the way).  The directory's answer may be known already (fetched
@@ -33,8 +34,11 @@ class TimeLookup {
 
  private:
   dos::FileSystem& fs_;
+  bool trace_;
   ArcLookup arcs_;
-  versionlib::LibraryLookup libraries_;
+  // Made when the first name reaches it, and kept for the rest of the run:
+  // most runs never look a library up.
+  std::unique_ptr<versionlib::LibraryLookup> libraries_;
 };
 
 }  // namespace timestamps

@@ -109,8 +109,7 @@ FileLists::FileLists(dos::FileSystem& fs, bool trace, char* message) : fs_(fs), 
 FileLists::~FileLists() = default;
 
 const FileLists::NestedOutcome* FileLists::recorded_outcome(const char* spec) const {
-  for (int i = 0; i < nested_count_; ++i) {
-    const NestedOutcome& o = nested_outcomes_[i];
+  for (const NestedOutcome& o : nested_outcomes_) {
     if (o.depth == list_depth && o.best_in == best_score && std::strcmp(o.spec, spec) == 0 &&
         std::strcmp(o.missing_in, missing_list) == 0)
       return &o;
@@ -145,14 +144,13 @@ void FileLists::nested_determination(char* spec, const char* library_path, VerNu
   std::strcpy(o.missing_in, missing_list);
   long messages_before = messages_written_;
   determine_ver_num(spec, library_path, result);
-  if (nested_count_ == kNestedOutcomes) return;
-  if (!nested_outcomes_) nested_outcomes_ = std::make_unique<NestedOutcome[]>(kNestedOutcomes);
+  if (nested_outcomes_.size() == kNestedOutcomes) return;
   o.result = *result;
   o.best_out = best_score;
   std::strcpy(o.missing_out, missing_list);
   o.wrote_message = messages_written_ != messages_before;
   std::strcpy(o.message, message_);
-  nested_outcomes_[nested_count_++] = o;
+  nested_outcomes_.push_back(o);
 }
 
 int FileLists::result_code(const VerNum& result) const {
@@ -165,7 +163,7 @@ int FileLists::determine_ver_num(char* spec, const char* library_path, VerNum* r
   squeeze_blanks(spec);
   if (list_depth == 0) {
     missing_list[0] = '\0';
-    nested_count_ = 0;  // a new lookup
+    nested_outcomes_.clear();  // a new lookup
   }
   if (trace_) std::printf("[%d]determine_ver_num(\"%s\", \"%s\", )\n", list_depth, spec, library_path);
 

@@ -13,7 +13,7 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
+#include <vector>
 
 #include "make/versionlib/version_number.h"
 
@@ -101,9 +101,8 @@ class FileLists {
   char* message_;
   long messages_written_ = 0;  // messages this object has put into the buffer
   // Outcomes of nested determinations within the running lookup.
-  static constexpr int kNestedOutcomes = 64;
-  std::unique_ptr<NestedOutcome[]> nested_outcomes_;
-  int nested_count_ = 0;
+  static constexpr std::size_t kNestedOutcomes = 64;
+  std::vector<NestedOutcome> nested_outcomes_;
 };
 
 // 2 when the first raw line of a list marks a snapshot ("REM " and a letter,

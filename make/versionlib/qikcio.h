@@ -30,8 +30,8 @@ struct PStr {
 
 // The block buffer.  The unread bytes are data[next] to data[size - 1].
 struct InpBuffer {
-  std::int16_t next;  // index of the next unread byte
-  std::int16_t size;  // number of valid bytes in data
+  std::int16_t next = 0;  // index of the next unread byte
+  std::int16_t size = 0;  // number of valid bytes in data
   // The block, followed by the guard byte (data[INP_BLOCK_SIZE]), which
   // InpOpen sets to a blank: a line-end search that runs one byte past a full
   // block sees the guard and never a line end.
@@ -58,7 +58,7 @@ class RecordReader {
   RecordReader& operator=(const RecordReader&) = delete;
 
   std::int16_t InpEOF = 0;       // set once the end of input is reached
-  InpBuffer InpBuf{};            // the block buffer
+  InpBuffer InpBuf;              // the block buffer (its bytes mean nothing before the first refill)
   unsigned char InpPrevLast = ' ';  // last byte of the previous block when it filled the buffer, else a blank
   // Set when the input was ended at a record that cannot be read as its
   // encoding says (delimiter settings too short to hold the chunk
