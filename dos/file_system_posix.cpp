@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <random>
 #include <system_error>
 #include <thread>
@@ -220,6 +221,7 @@ struct Found {
   std::string path;
   bool have_stat = false;
   struct stat st;
+  const char* entry = nullptr;  // the entry's name in its directory's listing, when it came from one
 };
 
 }  // namespace
@@ -293,6 +295,7 @@ std::optional<Found> find_in(ListingCache* listings, const std::string& dir, std
     if (tried_exact && comp == name) return false;  // asked for above
     found.path = join(dir, name);
     found.have_stat = false;
+    found.entry = name;
     if (kind == Kind::unknown) {
       auto k = stat_kind(found.path, &found.st);
       if (!k) return false;
@@ -352,14 +355,14 @@ std::optional<DosStamp> stamp_from(const struct stat& st) {
 }
 
 // The time stamp of the regular file at `path`.
-std::optional<DosStamp> stamp_at(const std::string& path) {
+std::optional<DosStamp> stamp_at(const char* path) {
   struct stat st;
-  if (stat(on_disk(path), &st) != 0) return std::nullopt;
+  if (stat(*path ? path : ".", &st) != 0) return std::nullopt;
   return stamp_from(st);
 }
 
 std::optional<DosStamp> stamp_of(const Found& found) {
-  return found.have_stat ? stamp_from(found.st) : stamp_at(found.path);
+  return found.have_stat ? stamp_from(found.st) : stamp_at(found.path.c_str());
 }
 
 // Where a file named `name` is created: the directory it names and the
@@ -465,14 +468,20 @@ std::vector<std::optional<DosStamp>> FileSystem::find_all(const std::vector<std:
   // The names are resolved here, reading every directory they need; what is
   // left for the threads is asking for the time stamps of the files found.
   // A name resolved with the help of stat has its answer already.
-  std::vector<std::string> pending(names.size());
+  // A path that is the name of an entry in a listing is not copied.
+  std::vector<const char*> pending(names.size(), nullptr);
+  std::deque<std::string> paths;
   for (std::size_t i = 0; i < names.size(); ++i) {
     auto found = resolve_found(listings_.get(), names[i], Want::regular_file);
     if (!found) continue;
-    if (found->have_stat)
+    if (found->have_stat) {
       stamps[i] = stamp_of(*found);
-    else
-      pending[i] = std::move(found->path);
+    } else if (found->entry && found->path == found->entry) {
+      pending[i] = found->entry;
+    } else {
+      paths.push_back(std::move(found->path));
+      pending[i] = paths.back().c_str();
+    }
   }
   std::atomic<std::size_t> next{0};
   auto work = [&] {
@@ -482,7 +491,7 @@ std::vector<std::optional<DosStamp>> FileSystem::find_all(const std::vector<std:
       if (start >= names.size()) return;
       std::size_t end = std::min(names.size(), start + kChunk);
       for (std::size_t i = start; i < end; ++i)
-        if (!pending[i].empty()) stamps[i] = stamp_at(pending[i]);
+        if (pending[i]) stamps[i] = stamp_at(pending[i]);
     }
   };
   std::vector<std::thread> pool;

@@ -73,7 +73,8 @@ class EngineRun {
   std::string commands_of(const char* name) {
     Node* node = find_node(name);
     if (!node) return "<no node>";
-    return node->commands ? *node->commands : "<none>";
+    run_.graph.finish_text();
+    return node->commands ? std::string(*node->commands) : "<none>";
   }
 };
 

@@ -18,7 +18,7 @@ Node* begin_rule(NodeGraph& graph, const MacroTable& macros, Node* previous, cha
   graph.add_commands(previous, macros.lookup_macro("~AFTER"));
   Node* node = graph.get_node(target);
   if (!graph.first_root) graph.first_root = node;
-  node->commands.reset();
+  graph.clear_commands(node);
   graph.add_commands(node, macros.lookup_macro("~BEFORE"));
   node->flags |= NODE_ROOT;
   while (char* word = next_word(cursor)) graph.add_dep(node, word);
@@ -69,6 +69,7 @@ void read_makefile(dos::TextReader& makefile, NodeGraph& graph, MacroTable& macr
     }
   }
   graph.add_commands(current_node, macros.lookup_macro("~AFTER"));
+  graph.finish_text();
 }
 
 }  // namespace engine

@@ -74,13 +74,34 @@ void NodeGraph::add_dep(Node* node, char* name) {
   node->deps = &links_.emplace_back(DepLink{dependency, node->deps});
 }
 
+// Command text grows a line at a time, nearly always for the target whose
+// rule was read last: that one text is kept open in a string and put into
+// the arena once another node gets text, or the makefile has been read.
+void NodeGraph::open_text(Node* node) {
+  if (node == open_node_) return;
+  finish_text();
+  open_node_ = node;
+  open_text_.assign(node->commands ? *node->commands : std::string_view());
+  node->commands.emplace();
+}
+
+void NodeGraph::finish_text() {
+  if (!open_node_) return;
+  open_node_->commands = std::string_view(names_.copy(open_text_), open_text_.size());
+  open_node_ = nullptr;
+}
+
 void NodeGraph::add_commands(Node* node, const char* line) {
   if (!node || !line) return;
   line = text::skip_space(line);
-  if (!node->commands) node->commands.emplace();
-  std::string& commands = *node->commands;
-  commands += line;
-  if (!commands.empty() && commands.back() != '\n') commands += '\n';
+  open_text(node);
+  open_text_ += line;
+  if (!open_text_.empty() && open_text_.back() != '\n') open_text_ += '\n';
+}
+
+void NodeGraph::clear_commands(Node* node) {
+  if (node == open_node_) open_node_ = nullptr;
+  node->commands.reset();
 }
 
 void NodeGraph::dump_graph() const {
@@ -89,7 +110,7 @@ void NodeGraph::dump_graph() const {
     unsigned time = node->time ? node->time->time : 0;
     std::printf("%s%s%s (%u, %u)\n", node->name, (node->flags & NODE_ROOT) ? " (root)" : "",
                 (node->flags & NODE_REBUILT) ? " (rebuilt)" : "", date, time);
-    if (node->commands) std::printf("%s", node->commands->c_str());
+    if (node->commands) std::fwrite(node->commands->data(), 1, node->commands->size(), stdout);
     for (const DepLink* link = node->deps; link; link = link->next) std::printf("\t%s\n", link->node->name);
     std::printf("\n");
   }

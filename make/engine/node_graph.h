@@ -38,7 +38,9 @@ struct WalkMarks {
 
 struct Node {
   char* name = nullptr;                 // upper case, in the graph's arena; unique within node_list
-  std::optional<std::string> commands;  // zero or more lines, each ending in '\n'; none until text is added
+  // Zero or more lines, each ending in '\n'; none until text is added.  In
+  // the graph's arena, complete once the graph's text is finished.
+  std::optional<std::string_view> commands;
   std::optional<timestamps::FileTime> time;  // none until the walk resolves it
   DepLink* deps = nullptr;              // the dependency list, newest first
   std::uint8_t flags = 0;               // NODE_REBUILT, NODE_ROOT
@@ -83,6 +85,14 @@ class NodeGraph {
   // Nothing happens when the node or the text is null.
   void add_commands(Node* node, const char* text);
 
+  // Takes the node's command text away: it has none.
+  void clear_commands(Node* node);
+
+  // Puts the command text being added to in its place: every node's
+  // commands are complete.  Done when the makefile has been read; adding
+  // text afterwards works as before, and wants another call.
+  void finish_text();
+
   // Writes the -d listing of every node to standard output.
   void dump_graph() const;
 
@@ -91,11 +101,15 @@ class NodeGraph {
 
  private:
   Node* find_hashed(std::string_view name, std::uint32_t hash) const;
+  // Makes `node` the one whose text is being added to.
+  void open_text(Node* node);
   void grow_index();
 
   std::deque<Node> nodes_;      // every node; a deque keeps their addresses fixed
   std::deque<DepLink> links_;   // every dependency link
-  text::Arena names_;           // every node's name
+  text::Arena names_;           // every node's name and command text
+  Node* open_node_ = nullptr;   // the node whose command text is being added to, if any
+  std::string open_text_;       // ... and that text so far
   std::vector<Node*> index_;    // open addressing by name; the size is a power of two
 };
 
