@@ -19,6 +19,7 @@
 #include "dos/file_system.h"
 #include "dos/interrupts.h"
 #include "text/ascii.h"
+#include "text/name_hash.h"
 
 namespace dos {
 namespace {
@@ -42,13 +43,6 @@ bool kind_fits(Kind kind, Want want) {
   return false;
 }
 
-// FNV-1a over the upper-cased bytes of a name.
-std::uint32_t folded_hash(std::string_view name) {
-  std::uint32_t h = 2166136261u;
-  for (char c : name) h = (h ^ static_cast<unsigned char>(text::to_upper(c))) * 16777619u;
-  return h;
-}
-
 // One directory's entries.  Entries whose names are equal regardless of case
 // form a group; an open-addressing table finds a group by its folded name.
 class Listing {
@@ -70,7 +64,7 @@ class Listing {
   // Adds an entry (a file made in the directory since it was read).
   void add(std::string_view name, Kind kind) {
     if (4 * (entries_.size() + 1) > 3 * slots_.size()) grow();
-    std::uint32_t hash = folded_hash(name);
+    std::uint32_t hash = text::hash_folded(name);
     auto index = static_cast<std::uint32_t>(entries_.size());
     entries_.push_back(Entry{static_cast<std::uint32_t>(names_.size()), static_cast<std::uint32_t>(name.size()),
                              hash, kNone, kind});
@@ -86,7 +80,7 @@ class Listing {
   template <class Take>
   bool search(std::string_view name, Take take) const {
     if (slots_.empty()) return false;
-    std::uint32_t hash = folded_hash(name);
+    std::uint32_t hash = text::hash_folded(name);
     for (std::size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
       std::uint32_t head = slots_[i];
       if (head == kNone) return false;

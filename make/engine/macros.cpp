@@ -40,8 +40,8 @@ void MacroTable::expand_macros(const char* source, char* dest, std::size_t size,
   while (*p) {
     if (*p != introducer) {
       // A run of plain characters, copied while there is room.
-      const char* run_end = std::strchr(p, introducer);
-      std::size_t length = run_end ? static_cast<std::size_t>(run_end - p) : std::strlen(p);
+      const char stop[] = {introducer, '\0'};
+      std::size_t length = std::strcspn(p, stop);
       std::size_t copied = std::min(length, size - 1 - stored);
       std::memcpy(dest + stored, p, copied);
       stored += copied;

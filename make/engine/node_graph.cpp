@@ -4,20 +4,11 @@
 #include <cstring>
 
 #include "text/ascii.h"
+#include "text/name_hash.h"
 
 namespace engine {
-namespace {
 
-// FNV-1a over the bytes of a name (get_node computes it as it upper-cases).
-std::uint32_t name_hash(std::string_view name) {
-  std::uint32_t h = 2166136261u;
-  for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-  return h;
-}
-
-}  // namespace
-
-Node* NodeGraph::find_node(std::string_view name) const { return find_hashed(name, name_hash(name)); }
+Node* NodeGraph::find_node(std::string_view name) const { return find_hashed(name, text::hash_name(name)); }
 
 Node* NodeGraph::find_hashed(std::string_view name, std::uint32_t hash) const {
   if (index_.empty()) return nullptr;
@@ -43,13 +34,9 @@ void NodeGraph::grow_index() {
 
 Node* NodeGraph::get_node(char* name) {
   // Upper-cased and hashed in one pass.
-  std::uint32_t hash = 2166136261u;
-  char* end = name;
-  for (; *end; ++end) {
-    *end = text::to_upper(*end);
-    hash = (hash ^ static_cast<unsigned char>(*end)) * 16777619u;
-  }
-  std::string_view view(name, static_cast<std::size_t>(end - name));
+  std::size_t size = std::strlen(name);
+  std::uint32_t hash = text::upcase_and_hash(name, size);
+  std::string_view view(name, size);
   if (Node* existing = find_hashed(view, hash)) return existing;
   if (2 * (nodes_.size() + 1) > index_.size()) grow_index();
   Node& node = nodes_.emplace_back();
