@@ -34,6 +34,13 @@ struct DosStamp {
   bool operator==(const DosStamp&) const = default;
 };
 
+// The directory's answer for a name, asked ahead of when it is wanted.
+struct Fetched {
+  bool known = false;             // false: nothing was fetched; ask when it is wanted
+  std::optional<DosStamp> stamp;  // the regular file's time stamp, or none when there is no such file
+  FileId id{};                    // the file's identity, when it has a stamp
+};
+
 // A file opened for writing by FileSystem::create.
 struct CreatedFile {
   int handle = -1;    // open for writing, empty
@@ -69,8 +76,10 @@ class FileSystem {
   std::optional<DosStamp> find_first(std::string_view name);
 
   // find_first for every name at once, with up to `threads` threads asking
-  // the system in parallel; the answers come in the order of `names`.
-  std::vector<std::optional<DosStamp>> find_all(const std::vector<std::string_view>& names, int threads);
+  // the system in parallel; the answers come in the order of `names`.  A
+  // name that leads to a symbolic link is not fetched: what it names may
+  // come into being or change under another name.
+  std::vector<Fetched> find_all(const std::vector<std::string_view>& names, int threads);
 
   // Opens an existing file for reading, bytes as stored.  Never a directory
   // (errno ENOENT when nothing matches, EISDIR for a directory).

@@ -216,10 +216,10 @@ struct Found {
   bool have_stat = false;
   struct stat st;
   const char* entry = nullptr;  // the entry's name in its directory's listing, when it came from one
+  bool through_link = false;    // the entry is (or may be) a symbolic link: stat followed it
 };
 
 }  // namespace
-
 
 // The listings read so far, by the path of their directory.
 struct ListingCache {
@@ -261,7 +261,8 @@ namespace {
 // has the wanted kind, else the first case variant in byte order that has.
 // With `listings`, the directory is read once for all lookups; without, the
 // exact spelling is tried before the directory is read.
-std::optional<Found> find_in(ListingCache* listings, const std::string& dir, std::string_view comp, Want want) {
+std::optional<Found> find_in(ListingCache* listings, const std::string& dir, std::string_view comp, Want want,
+                            bool* met_link = nullptr) {
   Found found;
   // The exact spelling is asked for first, unless the directory's listing is
   // at hand: then the listing answers for every spelling at once.
@@ -270,8 +271,12 @@ std::optional<Found> find_in(ListingCache* listings, const std::string& dir, std
     found.path = join(dir, comp);
     if (auto kind = stat_kind(found.path, &found.st); kind && kind_fits(*kind, want)) {
       found.have_stat = true;
+      struct stat link;
+      found.through_link = lstat(on_disk(found.path), &link) != 0 || S_ISLNK(link.st_mode);
       return found;
     }
+    struct stat link;
+    if (met_link && lstat(on_disk(found.path), &link) == 0 && S_ISLNK(link.st_mode)) *met_link = true;
     if (comp == "." || comp == "..") return std::nullopt;
   }
   ListingCache once;
@@ -290,6 +295,8 @@ std::optional<Found> find_in(ListingCache* listings, const std::string& dir, std
     found.path = join(dir, name);
     found.have_stat = false;
     found.entry = name;
+    found.through_link = kind == Kind::unknown;
+    if (kind == Kind::unknown && met_link) *met_link = true;
     if (kind == Kind::unknown) {
       auto k = stat_kind(found.path, &found.st);
       if (!k) return false;
@@ -314,7 +321,9 @@ std::optional<std::string> resolve_directories(ListingCache* listings,
   return current;
 }
 
-std::optional<Found> resolve_found(ListingCache* listings, std::string_view name, Want want) {
+// `met_link`, when given, is set when a symbolic link (or an entry of a
+// kind the listing does not tell) was met on the way, found or not.
+std::optional<Found> resolve_found(ListingCache* listings, std::string_view name, Want want, bool* met_link = nullptr) {
   if (!usable(name)) return std::nullopt;
   bool absolute = is_separator(name.front());
   std::string current = absolute ? "/" : "";
@@ -333,8 +342,8 @@ std::optional<Found> resolve_found(ListingCache* listings, std::string_view name
     while (at < name.size() && !is_separator(name[at])) ++at;
     std::string_view comp = name.substr(start, at - start);
     skip_separators();
-    if (at == name.size()) return find_in(listings, current, comp, want);
-    auto next = find_in(listings, current, comp, Want::directory);
+    if (at == name.size()) return find_in(listings, current, comp, want, met_link);
+    auto next = find_in(listings, current, comp, Want::directory, met_link);
     if (!next) return std::nullopt;
     current = std::move(next->path);
   }
@@ -354,6 +363,9 @@ std::optional<DosStamp> stamp_at(const char* path) {
   if (stat(*path ? path : ".", &st) != 0) return std::nullopt;
   return stamp_from(st);
 }
+
+// The answer fetched ahead for what stat said.
+Fetched fetched_from(const struct stat& st) { return Fetched{true, stamp_from(st), id_of(st)}; }
 
 std::optional<DosStamp> stamp_of(const Found& found) {
   return found.have_stat ? stamp_from(found.st) : stamp_at(found.path.c_str());
@@ -453,23 +465,22 @@ std::optional<DosStamp> FileSystem::find_first(std::string_view name) {
   return stamp_of(*found);
 }
 
-std::vector<std::optional<DosStamp>> FileSystem::find_all(const std::vector<std::string_view>& names, int threads) {
-  std::vector<std::optional<DosStamp>> stamps(names.size());
-  if (!listings_ || threads < 1) {
-    for (std::size_t i = 0; i < names.size(); ++i) stamps[i] = find_first(names[i]);
-    return stamps;
-  }
+std::vector<Fetched> FileSystem::find_all(const std::vector<std::string_view>& names, int threads) {
+  std::vector<Fetched> answers(names.size());
   // The names are resolved here, reading every directory they need; what is
   // left for the threads is asking for the time stamps of the files found.
-  // A name resolved with the help of stat has its answer already.
   // A path that is the name of an entry in a listing is not copied.
   std::vector<const char*> pending(names.size(), nullptr);
   std::deque<std::string> paths;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    auto found = resolve_found(listings_.get(), names[i], Want::regular_file);
-    if (!found) continue;
-    if (found->have_stat) {
-      stamps[i] = stamp_of(*found);
+    bool met_link = false;
+    auto found = resolve_found(listings_.get(), names[i], Want::regular_file, &met_link);
+    if (met_link || (found && found->through_link)) {
+      // Left to be asked when wanted.
+    } else if (!found) {
+      answers[i].known = true;
+    } else if (found->have_stat) {
+      answers[i] = fetched_from(found->st);
     } else if (found->entry && found->path == found->entry) {
       pending[i] = found->entry;
     } else {
@@ -484,8 +495,10 @@ std::vector<std::optional<DosStamp>> FileSystem::find_all(const std::vector<std:
       std::size_t start = next.fetch_add(kChunk);
       if (start >= names.size()) return;
       std::size_t end = std::min(names.size(), start + kChunk);
-      for (std::size_t i = start; i < end; ++i)
-        if (pending[i]) stamps[i] = stamp_at(pending[i]);
+      for (std::size_t i = start; i < end; ++i) {
+        struct stat st;
+        if (pending[i]) answers[i] = stat(*pending[i] ? pending[i] : ".", &st) == 0 ? fetched_from(st) : Fetched{true, {}, {}};
+      }
     }
   };
   std::vector<std::thread> pool;
@@ -498,7 +511,7 @@ std::vector<std::optional<DosStamp>> FileSystem::find_all(const std::vector<std:
   }
   work();
   for (std::thread& t : pool) t.join();
-  return stamps;
+  return answers;
 }
 
 int FileSystem::open_read(std::string_view name) {

@@ -132,8 +132,34 @@ TEST_P(NamesTest, FindAllAnswersAsFindFirstDoes) {
   for (int threads : {0, 1, 4}) {
     auto all = fs.find_all(views, threads);
     ASSERT_EQ(all.size(), names.size());
-    for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(all[i], fs.find_first(names[i])) << names[i];
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      EXPECT_TRUE(all[i].known) << names[i];
+      EXPECT_EQ(all[i].stamp, fs.find_first(names[i])) << names[i];
+      if (all[i].stamp) {
+        EXPECT_EQ(all[i].id, fs.file_id(names[i])) << names[i];
+      }
+    }
   }
+}
+
+// A name that leads to a symbolic link is left to be asked when wanted: the
+// link may come to lead to a file, or to another one, under another name.
+TEST_P(NamesTest, FindAllLeavesLinksToBeAskedLater) {
+  write_file(at("real.c"), "x");
+  ASSERT_EQ(symlink("real.c", at("link.c").c_str()), 0);
+  ASSERT_EQ(symlink("later.c", at("dangling.c").c_str()), 0);
+  std::vector<std::string> names = {at("REAL.C"), at("LINK.C"), at("DANGLING.C"), at("link.c"), at("NONE.C"),
+                                    at("dangling.c")};
+  std::vector<std::string_view> views(names.begin(), names.end());
+  auto all = fs.find_all(views, 2);
+  EXPECT_TRUE(all[0].known);
+  EXPECT_TRUE(all[0].stamp);
+  EXPECT_FALSE(all[1].known);
+  EXPECT_FALSE(all[2].known);
+  EXPECT_FALSE(all[3].known);
+  EXPECT_TRUE(all[4].known);
+  EXPECT_FALSE(all[4].stamp);
+  EXPECT_FALSE(all[5].known);
 }
 
 TEST_P(NamesTest, OpenReadOpensInAnyCaseButNeverADirectory) {

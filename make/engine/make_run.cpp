@@ -22,7 +22,7 @@ std::string_view base_name(std::string_view name) {
 }  // namespace
 
 MakeRun::MakeRun(const RunSettings& run_settings) : settings(run_settings) {
-  script.on_created = [this] { forget_fetched_script_names(); };
+  script.on_created = [this](const dos::FileId& script_file) { forget_fetched_script(script_file); };
 }
 
 int MakeRun::run_makefile(const char* name) {
@@ -45,8 +45,8 @@ void MakeRun::fetch_ahead() {
   std::vector<Node*> reached;
   std::vector<Node*> pending;
   auto reach = [&](Node* node) {
-    if (node->fetched) return;
-    node->fetched.emplace();  // marks it; the answer comes below
+    if (node->fetched.known) return;
+    node->fetched.known = true;  // marks it; the answer comes below
     pending.push_back(node);
   };
   if (settings.module_names.empty()) {
@@ -64,14 +64,18 @@ void MakeRun::fetch_ahead() {
   std::vector<std::string_view> names;
   names.reserve(reached.size());
   for (Node* node : reached) names.push_back(node->name);
-  std::vector<std::optional<dos::DosStamp>> stamps = fs.find_all(names, settings.fetch_threads);
-  for (std::size_t i = 0; i < reached.size(); ++i) reached[i]->fetched = stamps[i];
+  std::vector<dos::Fetched> answers = fs.find_all(names, settings.fetch_threads);
+  for (std::size_t i = 0; i < reached.size(); ++i) reached[i]->fetched = answers[i];
 }
 
-void MakeRun::forget_fetched_script_names() {
+void MakeRun::forget_fetched_script(const dos::FileId& script_file) {
   std::string_view script_base = base_name(settings.script_name);
-  for (Node* node = graph.node_list; node; node = node->next)
-    if (node->fetched && text::equal_folded(base_name(node->name), script_base)) node->fetched.reset();
+  for (Node* node = graph.node_list; node; node = node->next) {
+    const dos::Fetched& fetched = node->fetched;
+    if (fetched.known && ((fetched.stamp && fetched.id == script_file) ||
+                          text::equal_folded(base_name(node->name), script_base)))
+      node->fetched = dos::Fetched{};
+  }
 }
 
 }  // namespace engine

@@ -40,9 +40,10 @@ class MakeRun {
   Walk walk{settings, graph, script, times};
 
  private:
-  // The script file was just made: a name that may be its name is looked up
-  // afresh, so that it shows the script's time, as it would have before.
-  void forget_fetched_script_names();
+  // The script file `script_file` was just made or emptied: a name that may
+  // be its name, or that was found to be that file, is looked up afresh, so
+  // that it shows the script's time, as it would have without the fetch.
+  void forget_fetched_script(const dos::FileId& script_file);
 };
 
 }  // namespace engine

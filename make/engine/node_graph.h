@@ -47,8 +47,8 @@ struct Node {
   Node* next = nullptr;                 // the following (older) node in node_list
   WalkMarks walk;                       // the walk's bookkeeping
   // The directory's answer for the name, when it was fetched ahead of the
-  // walk: a stamp, or no regular file.  Nothing when it was not.
-  std::optional<std::optional<dos::DosStamp>> fetched;
+  // walk (known): a stamp, or no regular file.
+  dos::Fetched fetched;
   std::uint32_t hash = 0;               // of the name, for the graph's index
 };
 

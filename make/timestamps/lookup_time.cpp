@@ -4,14 +4,14 @@
 
 namespace timestamps {
 
-Lookup TimeLookup::lookup_time(char* name, const std::optional<std::optional<dos::DosStamp>>& directory) {
+Lookup TimeLookup::lookup_time(char* name, const dos::Fetched& directory) {
   std::uint16_t time = 0, date = 0;
   bool in_directory;
-  if (directory) {
-    in_directory = directory->has_value();
+  if (directory.known) {
+    in_directory = directory.stamp.has_value();
     if (in_directory) {
-      time = (*directory)->time;
-      date = (*directory)->date;
+      time = directory.stamp->time;
+      date = directory.stamp->date;
     }
   } else {
     in_directory = dir_time(fs_, name, &time, &date) != -1;

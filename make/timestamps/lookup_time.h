@@ -27,10 +27,10 @@ class TimeLookup {
 
   // Tries the three sources for `name` (upper case; cut and made whole again
   // on the way).  The directory's answer may be known already (fetched
-  // ahead, see dos::FileSystem::find_all): `directory` then holds it, and
-  // the directory is not asked again.  A name that is no library reference
-  // has no message; the archive lookup prints its own.
-  Lookup lookup_time(char* name, const std::optional<std::optional<dos::DosStamp>>& directory = std::nullopt);
+  // ahead, see dos::FileSystem::find_all): then the directory is not asked
+  // again.  A name that is no library reference has no message; the archive
+  // lookup prints its own.
+  Lookup lookup_time(char* name, const dos::Fetched& directory = {});
 
  private:
   dos::FileSystem& fs_;

@@ -3,11 +3,15 @@
 // and on give the same output, the same script and the same exit status.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <ctime>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
+#include "dos/dos_time.h"
 #include "make/versionlib/library_bytes.h"
 #include "tests/e2e/make_cases.h"
 #include "tests/support/arc_bytes.h"
@@ -23,6 +27,8 @@ struct Project {
   std::vector<File> files;
   std::vector<std::string> args;
   std::string script;  // the script file the command line names, if any
+  std::vector<std::pair<std::string, std::string>> symlinks = {};   // name, what it leads to
+  std::vector<std::pair<std::string, std::string>> hard_links = {};  // name, the file it is another name of
 };
 
 Project random_project(std::mt19937& rng) {
@@ -88,6 +94,24 @@ Project random_project(std::mt19937& rng) {
   return p;
 }
 
+// Stamps of files the run itself wrote (the script: every other file is
+// from 2020) depend on the clock; in `text` they become "(now)".
+std::string without_times_of_the_run(const std::string& text, std::time_t started) {
+  std::uint16_t start_time, start_date;
+  dos::pack_time(started, &start_time, &start_date);
+  static const std::regex kStamp(R"(\((\d+), (\d+)\))");
+  std::string out;
+  auto begin = std::sregex_iterator(text.begin(), text.end(), kStamp);
+  std::size_t copied = 0;
+  for (auto it = begin; it != std::sregex_iterator(); ++it) {
+    unsigned date = static_cast<unsigned>(std::stoul((*it)[1])), time = static_cast<unsigned>(std::stoul((*it)[2]));
+    if (date < start_date || (date == start_date && time < start_time)) continue;
+    out += text.substr(copied, static_cast<std::size_t>(it->position()) - copied) + "(now)";
+    copied = static_cast<std::size_t>(it->position() + it->length());
+  }
+  return out + text.substr(copied);
+}
+
 struct Outcome {
   testing_support::RunResult run;
   std::vector<std::string> entries;  // the directory afterwards
@@ -98,7 +122,17 @@ Outcome run_project(const Project& p, const std::string& threads) {
   TempDir dir;
   mkdir((dir / "sub").c_str(), 0755);
   Outcome o;
-  o.run = make_e2e::run_make(dir, p.files, p.args, {"DOSMAKE_THREADS=" + threads});
+  for (const auto& [name, target] : p.symlinks) EXPECT_EQ(symlink(target.c_str(), (dir / name).c_str()), 0);
+  // The files are made by run_make; the hard links want them first.
+  for (const File& f : p.files) {
+    testing_support::write_file(dir / f.path, f.content);
+    if (f.minute >= 0)
+      testing_support::set_mtime(dir / f.path, testing_support::local_time(2020, 1, 1, 12, 0, 0) + f.minute * 60);
+  }
+  for (const auto& [name, target] : p.hard_links) EXPECT_EQ(link((dir / target).c_str(), (dir / name).c_str()), 0);
+  std::time_t started = std::time(nullptr);
+  o.run = testing_support::run_program(DOSMAKE_BINARY, p.args, dir.path(), {}, {"DOSMAKE_THREADS=" + threads});
+  o.run.out = without_times_of_the_run(o.run.out, started);
   o.entries = testing_support::entries(dir.path());
   if (!p.script.empty()) {
     for (const std::string& e : o.entries)
@@ -115,8 +149,19 @@ TEST(MakeFetchAhead, RandomProjectsComeOutTheSameWithTheFetchOnAndOff) {
                            {"late", 5}},
                           {"-d", "-oF1.C"},
                           "F1.C"};
-  for (int i = -1; i < 150; ++i) {
-    Project p = i < 0 ? made_by_the_run : random_project(rng);
+  // Other names of the script's file: a symbolic link to it, a hard link to
+  // it, and a link that leads nowhere until the script is made.
+  const std::string links_makefile = "all : late early\nearly :\n\techo early\nlate : link.c\n\techo late\n";
+  std::vector<Project> fixed = {
+      made_by_the_run,
+      {{{"makefile", -1, links_makefile}, {"late", 5}, {"out.bat", 1, "old"}}, {"-d", "-oOUT.BAT"}, "out.bat",
+       {{"link.c", "out.bat"}}},
+      {{{"makefile", -1, links_makefile}, {"late", 5}, {"out.bat", 1, "old"}}, {"-d", "-oout.bat"}, "out.bat",
+       {}, {{"link.c", "out.bat"}}},
+      {{{"makefile", -1, links_makefile}, {"late", 5}}, {"-d", "-onew.bat"}, "new.bat", {{"link.c", "new.bat"}}},
+  };
+  for (int i = -static_cast<int>(fixed.size()); i < 150; ++i) {
+    Project p = i < 0 ? fixed[static_cast<std::size_t>(i + static_cast<int>(fixed.size()))] : random_project(rng);
     Outcome off = run_project(p, "0");
     for (const char* threads : {"1", "4"}) {
       Outcome on = run_project(p, threads);
