@@ -81,6 +81,9 @@ class FileSystem {
   // come into being or change under another name.
   std::vector<Fetched> find_all(const std::vector<std::string_view>& names, int threads);
 
+  // find_all for one name, on the caller's thread.
+  Fetched fetch(std::string_view name);
+
   // Opens an existing file for reading, bytes as stored.  Never a directory
   // (errno ENOENT when nothing matches, EISDIR for a directory).
   int open_read(std::string_view name);

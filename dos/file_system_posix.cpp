@@ -465,6 +465,16 @@ std::optional<DosStamp> FileSystem::find_first(std::string_view name) {
   return stamp_of(*found);
 }
 
+Fetched FileSystem::fetch(std::string_view name) {
+  bool met_link = false;
+  auto found = resolve_found(listings_.get(), name, Want::regular_file, &met_link);
+  if (met_link || (found && found->through_link)) return {};  // left to be asked when wanted
+  if (!found) return Fetched{true, {}, {}};
+  struct stat st;
+  if (found->have_stat) return fetched_from(found->st);
+  return stat(on_disk(found->path), &st) == 0 ? fetched_from(st) : Fetched{true, {}, {}};
+}
+
 std::vector<Fetched> FileSystem::find_all(const std::vector<std::string_view>& names, int threads) {
   std::vector<Fetched> answers(names.size());
   // The names are resolved here, reading every directory they need; what is

@@ -1,10 +1,12 @@
 #include "make/engine/make_run.h"
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "dos/files.h"
 #include "dos/names.h"
+#include "dos/stamp_fetcher.h"
 #include "dos/text_reader.h"
 #include "make/engine/makefile_reader.h"
 #include "text/ascii.h"
@@ -31,41 +33,20 @@ int MakeRun::run_makefile(const char* name) {
   if (auto identity = dos::file_id(handle)) script.set_makefile_identity(*identity);
   {
     dos::TextReader makefile(handle);
+    // The time stamps are fetched while the makefile is read, each name as
+    // soon as the makefile names it; the walk finds them ready.
+    std::optional<dos::StampFetcher> fetcher;
+    if (settings.fetch_threads > 0) {
+      fetcher.emplace(fs);
+      graph.on_new_node = [&fetcher](Node* node) { fetcher->add(node->name, &node->fetched); };
+    }
     read_makefile(makefile, graph, macros);
-    fetch_ahead();
+    graph.on_new_node = nullptr;
+    if (fetcher) fetcher->finish(settings.fetch_threads);
     walk.run_roots();
   }
   dos::close(handle);
   return 0;
-}
-
-void MakeRun::fetch_ahead() {
-  if (settings.fetch_threads < 1 || !graph.first_root) return;
-  // The nodes the walk can reach, from the roots it will walk.
-  std::vector<Node*> reached;
-  std::vector<Node*> pending;
-  auto reach = [&](Node* node) {
-    if (node->fetched.known) return;
-    node->fetched.known = true;  // marks it; the answer comes below
-    pending.push_back(node);
-  };
-  if (settings.module_names.empty()) {
-    reach(graph.first_root);
-  } else {
-    for (const std::string& module : settings.module_names)
-      if (Node* node = graph.find_node(module); node && (node->flags & NODE_ROOT)) reach(node);
-  }
-  while (!pending.empty()) {
-    Node* node = pending.back();
-    pending.pop_back();
-    reached.push_back(node);
-    for (DepLink* link = node->deps; link; link = link->next) reach(link->node);
-  }
-  std::vector<std::string_view> names;
-  names.reserve(reached.size());
-  for (Node* node : reached) names.push_back(node->name);
-  std::vector<dos::Fetched> answers = fs.find_all(names, settings.fetch_threads);
-  for (std::size_t i = 0; i < reached.size(); ++i) reached[i]->fetched = answers[i];
 }
 
 void MakeRun::forget_fetched_script(const dos::FileId& script_file) {

@@ -23,13 +23,12 @@ class MakeRun {
   MakeRun& operator=(const MakeRun&) = delete;
 
   // Opens `name` as the makefile, reads it and runs the walk: 0, or -1 (and
-  // nothing else done) when it cannot be opened.
+  // nothing else done) when it cannot be opened.  With fetch threads, the
+  // directory's answer for every name is fetched while the makefile is read
+  // (and what is left after it by several threads), so that the walk finds
+  // them ready; nothing is printed then, and the walk prints what it always
+  // printed.
   int run_makefile(const char* name);
-
-  // Fetches the directory's answer for the name of every node that the walk
-  // can reach, in parallel (settings.fetch_threads), so that the walk finds
-  // them ready.  Nothing is printed; the walk prints what it always printed.
-  void fetch_ahead();
 
   RunSettings settings;
   dos::FileSystem fs{true};  // every directory is read once

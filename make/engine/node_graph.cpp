@@ -39,7 +39,7 @@ Node* NodeGraph::get_node(char* name) {
   std::string_view view(name, size);
   if (Node* existing = find_hashed(view, hash)) return existing;
   if (2 * (nodes_.size() + 1) > index_.size()) grow_index();
-  Node& node = nodes_.emplace_back();
+  Node& node = nodes_.make();
   node.name = names_.copy(view);
   node.hash = hash;
   node.next = node_list;
@@ -48,6 +48,7 @@ Node* NodeGraph::get_node(char* name) {
   std::size_t i = node.hash & mask;
   while (index_[i]) i = (i + 1) & mask;
   index_[i] = &node;
+  if (on_new_node) on_new_node(&node);
   return &node;
 }
 
@@ -58,7 +59,7 @@ void NodeGraph::add_dep(Node* node, char* name) {
     return;
   }
   Node* dependency = get_node(name);
-  node->deps = &links_.emplace_back(DepLink{dependency, node->deps});
+  node->deps = &links_.make(DepLink{dependency, node->deps});
 }
 
 // Command text grows a line at a time, nearly always for the target whose

@@ -3,7 +3,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <functional>
+#include <memory>
+#include <new>
+#include <type_traits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,6 +61,49 @@ struct DepLink {
   DepLink* next;  // the following cell
 };
 
+// Objects that live as long as the graph, made a block at a time and never
+// moved, so that pointers to them stay good.
+template <class T>
+class Pool {
+ public:
+  Pool() = default;
+  Pool(const Pool&) = delete;
+  Pool& operator=(const Pool&) = delete;
+  ~Pool() {
+    if constexpr (!std::is_trivially_destructible_v<T>) {
+      for (std::size_t b = 0; b < blocks_.size(); ++b) {
+        std::size_t count = b + 1 < blocks_.size() ? kBlock : used_;
+        for (std::size_t i = 0; i < count; ++i) std::launder(reinterpret_cast<T*>(blocks_[b][i].bytes))->~T();
+      }
+    }
+  }
+
+  // A new object, made of `args`.
+  template <class... Args>
+  T& make(Args&&... args) {
+    if (blocks_.empty() || used_ == kBlock) {
+      blocks_.push_back(std::unique_ptr<Slot[]>(new Slot[kBlock]));
+      used_ = 0;
+    }
+    T* made = ::new (static_cast<void*>(blocks_.back()[used_].bytes)) T(std::forward<Args>(args)...);
+    ++used_;
+    ++size_;
+    return *made;
+  }
+
+  // How many objects have been made.
+  std::size_t size() const { return size_; }
+
+ private:
+  static constexpr std::size_t kBlock = 1024;
+  struct Slot {
+    alignas(T) unsigned char bytes[sizeof(T)];
+  };
+  std::vector<std::unique_ptr<Slot[]>> blocks_;
+  std::size_t used_ = 0;  // objects made in the last block
+  std::size_t size_ = 0;
+};
+
 class NodeGraph {
  public:
   NodeGraph() = default;
@@ -66,6 +112,8 @@ class NodeGraph {
 
   Node* node_list = nullptr;   // every node, newest first
   Node* first_root = nullptr;  // the first node ever named left of a colon; the default root
+  // Called with every node as it is made, if set.
+  std::function<void(Node*)> on_new_node;
 
   // The node whose name equals `name` exactly, or null.  Callers pass
   // upper-case names.
@@ -105,8 +153,8 @@ class NodeGraph {
   void open_text(Node* node);
   void grow_index();
 
-  std::deque<Node> nodes_;      // every node; a deque keeps their addresses fixed
-  std::deque<DepLink> links_;   // every dependency link
+  Pool<Node> nodes_;            // every node
+  Pool<DepLink> links_;         // every dependency link
   text::Arena names_;           // every node's name and command text
   Node* open_node_ = nullptr;   // the node whose command text is being added to, if any
   std::string open_text_;       // ... and that text so far
