@@ -63,7 +63,7 @@ class Listing {
 
   // Adds an entry (a file made in the directory since it was read).
   void add(std::string_view name, Kind kind) {
-    if (4 * (entries_.size() + 1) > 3 * slots_.size()) grow();
+    if (2 * (entries_.size() + 1) > slots_.size()) grow();
     std::uint32_t hash = text::hash_folded(name);
     auto index = static_cast<std::uint32_t>(entries_.size());
     entries_.push_back(Entry{static_cast<std::uint32_t>(names_.size()), static_cast<std::uint32_t>(name.size()),
@@ -82,10 +82,12 @@ class Listing {
     if (slots_.empty()) return false;
     std::uint32_t hash = text::hash_folded(name);
     for (std::size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
-      std::uint32_t head = slots_[i];
-      if (head == kNone) return false;
-      const Entry& e = entries_[head];
-      if (e.hash != hash || !text::equal_folded(name_of(e), name)) continue;
+      const Slot& slot = slots_[i];
+      if (slot.head == kNone) return false;
+      if (slot.hash != hash) continue;
+      const Entry& e = entries_[slot.head];
+      if (!text::equal_folded(name_of(e), name)) continue;
+      std::uint32_t head = slot.head;
       // Nearly every group is one entry; a few differ in case only.
       if (e.next == kNone) return take(names_.data() + e.offset, e.kind);
       std::vector<const Entry*> group;
@@ -140,13 +142,14 @@ class Listing {
   void place(std::uint32_t index) {
     Entry& e = entries_[index];
     for (std::size_t i = e.hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
-      std::uint32_t head = slots_[i];
-      if (head == kNone) {
-        slots_[i] = index;
+      Slot& slot = slots_[i];
+      if (slot.head == kNone) {
+        slot = Slot{e.hash, index};
         return;
       }
-      Entry& h = entries_[head];
-      if (h.hash == e.hash && text::equal_folded(name_of(h), name_of(e))) {
+      if (slot.hash != e.hash) continue;
+      Entry& h = entries_[slot.head];
+      if (text::equal_folded(name_of(h), name_of(e))) {
         e.next = h.next;
         h.next = index;
         return;
@@ -155,14 +158,20 @@ class Listing {
   }
 
   void grow() {
-    slots_.assign(slots_.empty() ? 64 : slots_.size() * 2, kNone);
+    slots_.assign(slots_.empty() ? 64 : slots_.size() * 2, Slot{0, kNone});
     for (Entry& e : entries_) e.next = kNone;
     for (std::uint32_t i = 0; i < entries_.size(); ++i) place(i);
   }
 
   std::string names_;            // every name, each followed by a NUL
   std::vector<Entry> entries_;   // in the order the directory gave them
-  std::vector<std::uint32_t> slots_;  // group heads; the size is a power of two
+  // A group's head and its folded hash, so that a probe looks at no entry
+  // whose hash differs.
+  struct Slot {
+    std::uint32_t hash;
+    std::uint32_t head;  // kNone for a free slot
+  };
+  std::vector<Slot> slots_;  // the size is a power of two
 };
 
 std::string join(const std::string& dir, std::string_view comp) {

@@ -14,22 +14,24 @@ Node* NodeGraph::find_hashed(std::string_view name, std::uint32_t hash) const {
   if (index_.empty()) return nullptr;
   std::size_t mask = index_.size() - 1;
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-    Node* node = index_[i];
-    if (!node) return nullptr;
-    if (node->hash == hash && name == node->name) return node;
+    const IndexSlot& slot = index_[i];
+    if (!slot.node) return nullptr;
+    if (slot.hash == hash && name == slot.node->name) return slot.node;
   }
 }
 
+void NodeGraph::place(IndexSlot slot) {
+  std::size_t mask = index_.size() - 1;
+  std::size_t i = slot.hash & mask;
+  while (index_[i].node) i = (i + 1) & mask;
+  index_[i] = slot;
+}
+
 void NodeGraph::grow_index() {
-  std::vector<Node*> bigger(index_.empty() ? 64 : index_.size() * 2, nullptr);
-  std::size_t mask = bigger.size() - 1;
-  for (Node* node : index_) {
-    if (!node) continue;
-    std::size_t i = node->hash & mask;
-    while (bigger[i]) i = (i + 1) & mask;
-    bigger[i] = node;
-  }
-  index_.swap(bigger);
+  std::vector<IndexSlot> old(index_.empty() ? 64 : index_.size() * 2, IndexSlot{});
+  old.swap(index_);
+  for (const IndexSlot& slot : old)
+    if (slot.node) place(slot);
 }
 
 Node* NodeGraph::get_node(char* name) {
@@ -41,13 +43,9 @@ Node* NodeGraph::get_node(char* name) {
   if (2 * (nodes_.size() + 1) > index_.size()) grow_index();
   Node& node = nodes_.make();
   node.name = names_.copy(view);
-  node.hash = hash;
   node.next = node_list;
   node_list = &node;
-  std::size_t mask = index_.size() - 1;
-  std::size_t i = node.hash & mask;
-  while (index_[i]) i = (i + 1) & mask;
-  index_[i] = &node;
+  place(IndexSlot{hash, &node});
   if (on_new_node) on_new_node(&node);
   return &node;
 }

@@ -52,7 +52,6 @@ struct Node {
   // The directory's answer for the name, when it was fetched ahead of the
   // walk (known): a stamp, or no regular file.
   dos::Fetched fetched;
-  std::uint32_t hash = 0;               // of the name, for the graph's index
 };
 
 // One cell of a node's dependency list.
@@ -148,7 +147,14 @@ class NodeGraph {
   std::size_t size() const { return nodes_.size(); }
 
  private:
+  // A node and the hash of its name, so that a probe looks at no node whose
+  // hash differs.
+  struct IndexSlot {
+    std::uint32_t hash = 0;
+    Node* node = nullptr;  // none: a free slot
+  };
   Node* find_hashed(std::string_view name, std::uint32_t hash) const;
+  void place(IndexSlot slot);
   // Makes `node` the one whose text is being added to.
   void open_text(Node* node);
   void grow_index();
@@ -158,7 +164,7 @@ class NodeGraph {
   text::Arena names_;           // every node's name and command text
   Node* open_node_ = nullptr;   // the node whose command text is being added to, if any
   std::string open_text_;       // ... and that text so far
-  std::vector<Node*> index_;    // open addressing by name; the size is a power of two
+  std::vector<IndexSlot> index_;  // open addressing by name; the size is a power of two
 };
 
 }  // namespace engine
