@@ -31,15 +31,7 @@ Kind kind_of(mode_t mode) {
   return Kind::other;
 }
 
-bool kind_fits(Kind kind, Want want) {
-  switch (want) {
-    case Want::anything: return true;
-    case Want::not_directory: return kind != Kind::directory;
-    case Want::regular_file: return kind == Kind::regular;
-    case Want::directory: return kind == Kind::directory;
-  }
-  return false;
-}
+bool kind_fits(Kind kind, Want want) { return fits(want, kind == Kind::directory, kind == Kind::regular); }
 
 // FNV-1a over the upper-cased bytes of a name.
 std::uint32_t folded_hash(std::string_view name) {
