@@ -174,6 +174,54 @@ HANDLE open_to_write(const std::string& path, DWORD disposition, const std::vect
   return h;
 }
 
+// The path of the entry that `name` names as it is spelled on disk, each
+// component as the directory holds it, with '/' between them; "." and ".."
+// stay, and so does a drive ("C:") or a network share ("//server/share").
+// Asked only for a name that is there: a name with '*' or '?' is not.
+std::string spelled(std::string_view name) {
+  std::string path;
+  std::size_t at = 0;
+  auto separator_at = [&](std::size_t i) { return i < name.size() && is_separator(name[i]); };
+  if (separator_at(0) && separator_at(1)) {  // \\server\share
+    path = "//";
+    at = 2;
+    for (int part = 0; part < 2 && at < name.size(); ++part) {
+      std::size_t end = at;
+      while (end < name.size() && !is_separator(name[end])) ++end;
+      path.append(name.substr(at, end - at));
+      at = end;
+      if (separator_at(at)) path += '/';
+      while (separator_at(at)) ++at;
+    }
+  } else {
+    if (name.size() >= 2 && name[1] == ':') {
+      path.append(name.substr(0, 2));
+      at = 2;
+    }
+    if (separator_at(at)) path += '/';
+  }
+  std::size_t lead = path.size();
+  while (at < name.size()) {
+    while (separator_at(at)) ++at;
+    std::size_t end = at;
+    while (end < name.size() && !is_separator(name[end])) ++end;
+    if (end == at) break;
+    std::string_view component = name.substr(at, end - at);
+    if (path.size() > lead) path += '/';
+    std::string typed = path + std::string(component);
+    WIN32_FIND_DATAA found;
+    HANDLE search = component == "." || component == ".." ? INVALID_HANDLE_VALUE : FindFirstFileA(typed.c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+      path += found.cFileName;
+      FindClose(search);
+    } else {
+      path.append(component);
+    }
+    at = end;
+  }
+  return path;
+}
+
 // A C library descriptor for `handle`, in binary mode; -1 (the handle
 // closed) when none can be had.
 int descriptor(HANDLE handle, int flags) {
@@ -250,7 +298,7 @@ FileSystem::~FileSystem() = default;
 
 std::optional<std::string> FileSystem::resolve(std::string_view name, Want want) {
   if (!find(name, want)) return std::nullopt;
-  return std::string(name);
+  return spelled(name);
 }
 
 std::optional<DosStamp> FileSystem::find_first(std::string_view name) {
@@ -320,13 +368,13 @@ bool FileSystem::remove_file(std::string_view name) {
 
 std::optional<CreatedFile> FileSystem::create(std::string_view name, const std::vector<FileId>& keep) {
   if (!creatable(name)) return std::nullopt;
-  CreatedFile created;
-  created.path = std::string(name);
   // Opened without emptying it, so that a file that must be kept is never
   // cut short.  A directory of the name cannot be opened for writing: the
   // create fails, as on DOS.
-  HANDLE h = open_to_write(created.path, OPEN_ALWAYS, keep);
+  HANDLE h = open_to_write(std::string(name), OPEN_ALWAYS, keep);
   if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+  CreatedFile created;
+  created.path = spelled(name);  // an existing file keeps its name
   created.regular = on_disk(h);
   if (created.regular) {
     remove_unless_finished(created.path);
@@ -350,7 +398,7 @@ std::optional<CreatedFile> FileSystem::create(std::string_view name, const std::
 std::optional<Replacement> FileSystem::begin_replace(std::string_view name, const std::vector<FileId>& keep) {
   if (!creatable(name)) return std::nullopt;
   Replacement replacement;
-  replacement.target_path = std::string(name);
+  replacement.target_path = spelled(name);
   // Opening the file for writing, without changing it, tells whether it may
   // be written at all, and what it is.
   HANDLE h = open_to_write(replacement.target_path, OPEN_EXISTING, keep);
