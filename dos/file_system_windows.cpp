@@ -107,12 +107,15 @@ struct Entry {
 
 std::optional<Entry> entry_at(const std::string& path) {
   Entry entry{Kind::regular, {}};
-  if (GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &entry.data)) {
-    if (entry.data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      entry.kind = Kind::directory;
-      return entry;
-    }
-    if (!may_be_device(path)) return entry;
+  bool found = GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &entry.data);
+  if (found && (entry.data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    entry.kind = Kind::directory;
+    return entry;
+  }
+  if (!may_be_device(path)) {
+    if (found) return entry;
+    set_errno_from_system();
+    return std::nullopt;
   }
   // A device answers only when it is opened.
   HANDLE h = open_entry(path, 0, OPEN_EXISTING);
