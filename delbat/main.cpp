@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "dos/file_system.h"
+#include "dos/program.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ const char kUsage[] =
 }  // namespace
 
 int main(int argc, char** argv) {
+  dos::start_program();
   if (argc == 2 && std::string_view(argv[1]) == "--help") {
     std::fputs(kUsage, stdout);
     return 0;

@@ -33,15 +33,7 @@ Kind kind_of(mode_t mode) {
   return Kind::other;
 }
 
-bool kind_fits(Kind kind, Want want) {
-  switch (want) {
-    case Want::anything: return true;
-    case Want::not_directory: return kind != Kind::directory;
-    case Want::regular_file: return kind == Kind::regular;
-    case Want::directory: return kind == Kind::directory;
-  }
-  return false;
-}
+bool kind_fits(Kind kind, Want want) { return fits(want, kind == Kind::directory, kind == Kind::regular); }
 
 // One directory's entries.  Entries whose names are equal regardless of case
 // form a group; an open-addressing table finds a group by its folded name.

@@ -52,6 +52,7 @@ TEST_P(NamesTest, BackslashSeparatesDirectoriesInAnyCase) {
 }
 
 TEST_P(NamesTest, ExactSpellingWinsThenFirstInByteOrder) {
+  SKIP_ON_WINDOWS("names that differ only in case are one file on Windows");
   write_file(at("foo.c"), "1");
   write_file(at("FOO.C"), "2");
   write_file(at("Foo.c"), "3");
@@ -63,6 +64,7 @@ TEST_P(NamesTest, TheKindDecidesAmongTheSpellings) {
   mkdir(at("DATA").c_str(), 0755);
   EXPECT_FALSE(resolve(at("DATA"), Want::regular_file));
   EXPECT_EQ(resolve(at("data"), Want::directory), at("DATA"));
+  SKIP_ON_WINDOWS("a file and a directory whose names differ only in case");
   write_file(at("data"), "file beside the directory");
   fs.forget_directories();  // kept listings expect no change behind their back
   EXPECT_EQ(resolve(at("Data"), Want::regular_file), at("data"));
@@ -71,6 +73,7 @@ TEST_P(NamesTest, TheKindDecidesAmongTheSpellings) {
 }
 
 TEST_P(NamesTest, LinksAreFollowed) {
+  SKIP_ON_WINDOWS("symbolic links, which Windows gives only to administrators");
   write_file(at("real.c"), "x");
   mkdir(at("realdir").c_str(), 0755);
   ASSERT_EQ(symlink("real.c", at("link.c").c_str()), 0);
@@ -87,6 +90,7 @@ TEST_P(NamesTest, WildcardsAreOrdinaryCharacters) {
   write_file(at("foo.c"), "x");
   EXPECT_FALSE(resolve(at("FOO.*"), Want::anything));
   EXPECT_FALSE(resolve(at("F?O.C"), Want::anything));
+  SKIP_ON_WINDOWS("'*' in a name, which Windows refuses");
   write_file(at("foo.c[2.*]"), "x");
   fs.forget_directories();
   EXPECT_EQ(resolve(at("FOO.C[2.*]"), Want::anything), at("foo.c[2.*]"));
@@ -119,6 +123,7 @@ TEST_P(NamesTest, FindFirstGivesThePackedTimeOfARegularFileOnly) {
 }
 
 TEST_P(NamesTest, FindAllAnswersAsFindFirstDoes) {
+  SKIP_ON_WINDOWS("nothing is fetched ahead on Windows: every name is asked when it is wanted");
   std::vector<std::string> names;
   for (int i = 0; i < 500; ++i) {
     std::string name = "f" + std::to_string(i) + ".c";
@@ -145,6 +150,7 @@ TEST_P(NamesTest, FindAllAnswersAsFindFirstDoes) {
 // A name that leads to a symbolic link is left to be asked when wanted: the
 // link may come to lead to a file, or to another one, under another name.
 TEST_P(NamesTest, FindAllLeavesLinksToBeAskedLater) {
+  SKIP_ON_WINDOWS("symbolic links, and nothing is fetched ahead on Windows");
   write_file(at("real.c"), "x");
   ASSERT_EQ(symlink("real.c", at("link.c").c_str()), 0);
   ASSERT_EQ(symlink("later.c", at("dangling.c").c_str()), 0);
@@ -179,28 +185,36 @@ TEST_P(NamesTest, OpenReadOpensInAnyCaseButNeverADirectory) {
 }
 
 TEST_P(NamesTest, OpenRegularNeverWaitsForAPipe) {
-  ASSERT_EQ(mkfifo(at("pipe.arc").c_str(), 0644), 0);
   errno = 0;
-  EXPECT_EQ(fs.open_regular(at("PIPE.ARC")), -1);  // would wait for a writer for ever
+  EXPECT_EQ(fs.open_regular(testing_support::null_device()), -1);
   EXPECT_EQ(errno, ENOENT);
-  EXPECT_EQ(fs.open_regular("/dev/null"), -1);
+  EXPECT_FALSE(fs.find_first(testing_support::null_device()));
   write_file(at("lib.c"), "x");
   fs.forget_directories();
   int h = fs.open_regular(at("LIB.C"));
   EXPECT_GE(h, 0);
   dos::close(h);
+  SKIP_ON_WINDOWS("a named pipe in a directory");
+  ASSERT_EQ(mkfifo(at("pipe.arc").c_str(), 0644), 0);
+  fs.forget_directories();
+  errno = 0;
+  EXPECT_EQ(fs.open_regular(at("PIPE.ARC")), -1);  // would wait for a writer for ever
+  EXPECT_EQ(errno, ENOENT);
 }
 
 TEST_P(NamesTest, FileIdTellsTheSameFileHoweverSpelled) {
   write_file(at("a.txt"), "x");
   write_file(at("b.txt"), "x");
-  ASSERT_EQ(symlink(at("a.txt").c_str(), at("link").c_str()), 0);
-  EXPECT_EQ(fs.file_id(at("A.TXT")), fs.file_id(at("link")));
   EXPECT_NE(fs.file_id(at("A.TXT")), fs.file_id(at("b.txt")));
+  EXPECT_FALSE(fs.file_id(at("none")));
   int h = fs.open_read(at("a.txt"));
+  EXPECT_EQ(dos::file_id(h), fs.file_id(at("A.txt")));
+  SKIP_ON_WINDOWS("symbolic links, which Windows gives only to administrators");
+  ASSERT_EQ(symlink(at("a.txt").c_str(), at("link").c_str()), 0);
+  fs.forget_directories();
+  EXPECT_EQ(fs.file_id(at("A.TXT")), fs.file_id(at("link")));
   EXPECT_EQ(dos::file_id(h), fs.file_id(at("LINK")));
   dos::close(h);
-  EXPECT_FALSE(fs.file_id(at("none")));
 }
 
 TEST_P(NamesTest, RemoveFileRemovesARegularFileInAnyCase) {
@@ -217,7 +231,7 @@ TEST_P(NamesTest, CreateReplacesAnExistingEntryInAnyCase) {
   write_file(at("OUT.BAT"), "old");
   EXPECT_EQ(create(at("out.bat")), at("OUT.BAT"));
   EXPECT_EQ(read_file(at("OUT.BAT")), "");
-  EXPECT_FALSE(file_exists(at("out.bat")));
+  EXPECT_EQ(testing_support::entries(dir.path()), std::vector<std::string>{"OUT.BAT"});
 }
 
 TEST_P(NamesTest, CreateKeepsTheNameAsTypedInsideResolvedDirectories) {
@@ -232,8 +246,9 @@ TEST_P(NamesTest, CreateKeepsTheNameAsTypedInsideResolvedDirectories) {
 TEST_P(NamesTest, ADirectoryOfTheNameInAnyCaseMakesTheCreateFail) {
   mkdir(at("sub").c_str(), 0755);
   EXPECT_FALSE(create(at("SUB")));
-  EXPECT_FALSE(file_exists(at("SUB")));
+  EXPECT_EQ(testing_support::entries(dir.path()), std::vector<std::string>{"sub"});
   // A file among the spellings is taken before a directory.
+  SKIP_ON_WINDOWS("a file and a directory whose names differ only in case");
   mkdir(at("MF").c_str(), 0755);
   write_file(at("Mf"), "makefile");
   fs.forget_directories();
@@ -252,7 +267,7 @@ TEST_P(NamesTest, CreateLeavesAFileToKeepAsItWas) {
   ASSERT_TRUE(other);
   EXPECT_TRUE(other->regular);
   dos::close(other->handle);
-  auto device = fs.create("/dev/null", {*id});
+  auto device = fs.create(testing_support::null_device(), {*id});
   ASSERT_TRUE(device);
   EXPECT_FALSE(device->regular);
   dos::close(device->handle);
@@ -269,10 +284,11 @@ TEST_P(NamesTest, AReplacementTakesThePlaceOfTheOldFileOnlyWhenFinished) {
   dos::close(r->handle);
   EXPECT_TRUE(fs.finish_replace(*r));
   EXPECT_EQ(read_file(at("new.txt")), "fresh");
+  EXPECT_EQ(testing_support::entries(dir.path()), std::vector<std::string>{"new.txt"});
+  SKIP_ON_WINDOWS("permission bits");
   struct stat st;
   ASSERT_EQ(stat(at("new.txt").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
-  EXPECT_EQ(testing_support::entries(dir.path()), std::vector<std::string>{"new.txt"});
 }
 
 TEST_P(NamesTest, AnAbandonedReplacementLeavesNothingBehind) {
@@ -293,6 +309,13 @@ TEST_P(NamesTest, AnAbandonedReplacementLeavesNothingBehind) {
 }
 
 TEST_P(NamesTest, AReplacementFollowsLinksAndWritesDevicesDirectly) {
+  auto device = fs.begin_replace(testing_support::null_device(), {});
+  ASSERT_TRUE(device);
+  EXPECT_TRUE(device->temp_path.empty());
+  dos::close(device->handle);
+  EXPECT_TRUE(fs.finish_replace(*device));
+
+  SKIP_ON_WINDOWS("symbolic links, which Windows gives only to administrators");
   mkdir(at("real").c_str(), 0755);
   write_file(at("real/target.txt"), "old");
   ASSERT_EQ(symlink("real/target.txt", at("link.txt").c_str()), 0);
@@ -306,12 +329,6 @@ TEST_P(NamesTest, AReplacementFollowsLinksAndWritesDevicesDirectly) {
   struct stat st;
   ASSERT_EQ(lstat(at("link.txt").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
-
-  auto device = fs.begin_replace("/dev/null", {});
-  ASSERT_TRUE(device);
-  EXPECT_TRUE(device->temp_path.empty());
-  dos::close(device->handle);
-  EXPECT_TRUE(fs.finish_replace(*device));
 
   // A link that leads to no name: a pipe named through its descriptor.
   int ends[2];
@@ -336,7 +353,7 @@ TEST_P(NamesTest, AReplacementIsRefusedWhereACreateWouldFail) {
   EXPECT_FALSE(fs.begin_replace(at("HARD.TXT"), {*id}));
   EXPECT_FALSE(fs.begin_replace(at("SUB"), {}));
   EXPECT_FALSE(fs.begin_replace(at("missing/new.txt"), {}));
-  if (geteuid() != 0) {  // root may write anywhere
+  if (!testing_support::on_windows() && geteuid() != 0) {  // root may write anywhere; Windows has no such bits
     mkdir(at("locked").c_str(), 0555);
     EXPECT_FALSE(fs.begin_replace(at("locked/new.txt"), {}));
   }
@@ -350,12 +367,13 @@ TEST(KeptListings, AnswerLaterLookupsAndKnowWhatWasCreated) {
   dos::FileSystem fs(true);
   write_file(dir / "one", "x");
   EXPECT_EQ(fs.resolve(dir / "ONE", Want::anything), dir / "one");
-  write_file(dir / "two", "x");  // behind the listing's back
-  EXPECT_FALSE(fs.resolve(dir / "TWO", Want::anything));
   auto created = fs.create(dir / "Three", {});
   ASSERT_TRUE(created);
   dos::close(created->handle);
   EXPECT_EQ(fs.resolve(dir / "THREE", Want::regular_file), dir / "Three");
+  write_file(dir / "two", "x");  // behind the listing's back
+  SKIP_ON_WINDOWS("kept listings: Windows finds names itself and keeps none");
+  EXPECT_FALSE(fs.resolve(dir / "TWO", Want::anything));
   fs.forget_directories();
   EXPECT_EQ(fs.resolve(dir / "TWO", Want::anything), dir / "two");
 }

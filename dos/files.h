@@ -31,6 +31,11 @@ long write(int handle, const void* buffer, std::size_t count);
 // Moves to `offset` from the start of the file; false on failure.
 bool seek(int handle, std::int64_t offset);
 
+// Makes `handle` carry bytes as they are, both ways.  Those that FileSystem
+// opens do already; on Windows the C library would turn LF into CR LF, and
+// end the input at a Ctrl-Z, on a handle opened elsewhere in text mode.
+void set_binary(int handle);
+
 // Closes a handle; false when the close reported an error.
 bool close(int handle);
 

@@ -36,21 +36,6 @@ long read(int handle, void* buffer, std::size_t count) {
   }
 }
 
-std::size_t read_full(int handle, void* buffer, std::size_t count, int* error) {
-  *error = 0;
-  std::size_t got = 0;
-  while (got < count) {
-    long n = read(handle, static_cast<char*>(buffer) + got, count - got);
-    if (n < 0) {
-      *error = errno;
-      break;
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  return got;
-}
-
 long write(int handle, const void* buffer, std::size_t count) {
   const char* p = static_cast<const char*>(buffer);
   std::size_t done = 0;
@@ -69,6 +54,8 @@ long write(int handle, const void* buffer, std::size_t count) {
 bool seek(int handle, std::int64_t offset) {
   return offset >= 0 && lseek(handle, static_cast<off_t>(offset), SEEK_SET) == offset;
 }
+
+void set_binary(int) {}  // bytes always go through as they are
 
 bool close(int handle) { return ::close(handle) == 0; }
 

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 #include "dos/dos_time.h"
 #include "tests/support/test_support.h"
@@ -65,12 +67,12 @@ TEST(Files, ReadFullTakesEveryPieceOfAPipe) {
   char buf[8];
   int error = -1;
   // A pipe gives what has come so far; read_full waits for the rest.
-  if (fork() == 0) {
-    usleep(20000);
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     dos::write(fds[1], "defgh", 5);
-    _exit(0);
-  }
+  });
   EXPECT_EQ(dos::read_full(fds[0], buf, 8, &error), 8u);
+  writer.join();
   EXPECT_EQ(std::string(buf, 8), "abcdefgh");
   EXPECT_EQ(error, 0);
   dos::close(fds[0]);

@@ -17,6 +17,18 @@ enum class Want {
   directory,      // a directory only
 };
 
+// Whether an entry of a kind (a directory, a regular file, or something
+// else: a device, a pipe) is what `want` asks for.
+inline bool fits(Want want, bool directory, bool regular) {
+  switch (want) {
+    case Want::anything: return true;
+    case Want::not_directory: return !directory;
+    case Want::regular_file: return regular;
+    case Want::directory: return directory;
+  }
+  return false;
+}
+
 // True for the two separators a DOS name may use.
 inline bool is_separator(char c) { return c == '\\' || c == '/'; }
 

@@ -7,6 +7,7 @@
 namespace dos {
 
 std::FILE* write_stream(int handle) {
+  set_binary(handle);  // the CR LF goes out as written
   std::FILE* stream = fdopen(handle, "wb");
   if (!stream) close(handle);
   return stream;

@@ -1,6 +1,5 @@
 #include "kelpa/apply.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,15 +12,6 @@ namespace {
 using testing_support::TempDir;
 using testing_support::write_file;
 
-int open_descriptors() {
-  int count = 0;
-  if (DIR* d = opendir("/proc/self/fd")) {
-    while (readdir(d)) ++count;
-    closedir(d);
-  }
-  return count;
-}
-
 // A caller that runs kelpa again and again (a fuzzer, a test) must not run
 // out of descriptors, however the runs end.
 TEST(RunKelpa, LetsGoOfEveryFileHoweverTheRunEnds) {
@@ -32,7 +22,7 @@ TEST(RunKelpa, LetsGoOfEveryFileHoweverTheRunEnds) {
   write_file(dir / "number.scr", ".I one 1\r\n");
   const std::string old_file = dir / "old.txt", new_file = dir / "new.txt";
   const std::string scripts[] = {dir / "good.scr", dir / "bad.scr", dir / "number.scr", dir / "missing.scr"};
-  int before = open_descriptors();
+  int before = testing_support::open_handles();
   for (int i = 0; i < 50; ++i)
     for (const std::string& script : scripts) {
       std::vector<std::string_view> args{old_file, new_file, script};
@@ -40,7 +30,7 @@ TEST(RunKelpa, LetsGoOfEveryFileHoweverTheRunEnds) {
     }
   std::vector<std::string_view> full{old_file, "/dev/full", scripts[0]};
   kelpa::run_kelpa(full);
-  EXPECT_EQ(open_descriptors(), before);
+  EXPECT_EQ(testing_support::open_handles(), before);
   // The runs that stopped early left the new file of the last complete run,
   // and nothing beside it.
   EXPECT_EQ(testing_support::read_file(new_file), "a\r\nx\r\nb\r\n");

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "dos/error_numbers.h"
+
 namespace kelpa {
 
 // The table, errno on the left, the DOS code on the right:
@@ -34,9 +36,9 @@ int dos_error(int error, Direction direction) {
     case ENOMEM: return 8;
     case EINVAL: return 1;
     case EXDEV: return 17;
-    case 0: case ENOSPC: case EFBIG: case EDQUOT: return DISK_WRITE_ERROR;
+    case 0: case ENOSPC: case EFBIG: case dos::kErrorQuotaExceeded: return DISK_WRITE_ERROR;
     case EROFS: return 150;
-    case ENXIO: case ENODEV: case ENOMEDIUM: case EAGAIN: return 152;
+    case ENXIO: case ENODEV: case dos::kErrorNoMedium: case EAGAIN: return 152;
     case EPIPE: return 160;
     case EIO: return writing ? 160 : 161;
     default: return writing ? DISK_WRITE_ERROR : 100;

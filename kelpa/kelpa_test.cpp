@@ -185,7 +185,7 @@ TEST(Kelpa, NamesAreFoundInAnyCase) {
   RunResult result = kelpa(dir, {"OLD.TXT", "sub/new.txt", "SUB\\delta.SCR"});
   EXPECT_EQ(result.out, summary(2, 1, "SUB/NEW.TXT"));
   EXPECT_EQ(read_file(dir / "Sub/NEW.TXT"), crlf({"2"}));
-  EXPECT_FALSE(file_exists(dir / "Sub/new.txt"));
+  EXPECT_FALSE(testing_support::entry_exists(dir / "Sub/new.txt"));
 
   // A name that matches nothing is created as typed.
   result = kelpa(dir, {"old.txt", "sub\\Fresh-1.out", "sub/delta.scr"});
@@ -195,14 +195,19 @@ TEST(Kelpa, NamesAreFoundInAnyCase) {
 
 // Creating the new file would destroy an input before it is read.
 TEST(Kelpa, RefusesToCreateAnInputAgain) {
+  // Symbolic links only where the tests may make them (not on Windows).
+  const bool links = !testing_support::on_windows();
   for (std::string name : {"old.txt", "OLD.TXT", "./old.txt", "sub\\..\\old.txt", "link.txt",
                            "hard.txt", "delta.scr", "Delta.Scr", "script-link"}) {
+    if (!links && name.find("link") != std::string::npos) continue;
     TempDir dir;
     Inputs inputs(dir, crlf({"1", "2"}), ".D 1 1\r\n");
     mkdir((dir / "sub").c_str(), 0755);
-    ASSERT_EQ(symlink("old.txt", (dir / "link.txt").c_str()), 0);
     ASSERT_EQ(link((dir / "old.txt").c_str(), (dir / "hard.txt").c_str()), 0);
-    ASSERT_EQ(symlink((dir / "delta.scr").c_str(), (dir / "script-link").c_str()), 0);
+    if (links) {
+      ASSERT_EQ(symlink("old.txt", (dir / "link.txt").c_str()), 0);
+      ASSERT_EQ(symlink((dir / "delta.scr").c_str(), (dir / "script-link").c_str()), 0);
+    }
     RunResult result = kelpa(dir, {"old.txt", name, "delta.scr"});
     EXPECT_EQ(result.out, "Could not create: " + name + "\r\n");
     EXPECT_EQ(result.exit_code, 1);
@@ -260,6 +265,7 @@ TEST(Kelpa, FullDisk) {
 // full 128-byte block or in the last, partial one.  kelpa takes the limit
 // as a failed write by itself, whatever it inherits for SIGXFSZ.
 TEST(Kelpa, FileSizeLimit) {
+  SKIP_ON_WINDOWS("a file-size limit (ulimit -f, SIGXFSZ)");
   std::string line(30, '-');  // 32 bytes with its line end
   struct Case {
     const char* name;
@@ -299,6 +305,7 @@ TEST(Kelpa, FileSizeLimit) {
 }
 
 TEST(Kelpa, FailedReadsAreRunTimeErrors) {
+  SKIP_ON_WINDOWS("a file whose reads fail (/proc/self/mem)");
   TempDir dir;
   Inputs inputs(dir, crlf({"1"}), "");
   // Reading the start of a process's memory fails with an I/O error.
@@ -311,6 +318,7 @@ TEST(Kelpa, FailedReadsAreRunTimeErrors) {
 }
 
 TEST(Kelpa, AMessageThatCannotBeWrittenIsARunTimeError) {
+  SKIP_ON_WINDOWS("a full device (/dev/full) as standard output, through /bin/sh");
   TempDir dir;
   Inputs inputs(dir, crlf({"1", "2"}), ".D 1 1\r\n");
   RunResult result = shell(dir, "exec \"$KELPA\" old.txt new.txt delta.scr >/dev/full");
@@ -325,6 +333,7 @@ TEST(Kelpa, AMessageThatCannotBeWrittenIsARunTimeError) {
 
 // Ctrl-Break: exit code 255 and no message.
 TEST(Kelpa, BreakEndsTheRun) {
+  SKIP_ON_WINDOWS("signals sent to a running program");
   TempDir dir;
   write_file(dir / "delta.scr", "");
   std::string fifo = dir / "old.txt";

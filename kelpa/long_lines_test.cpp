@@ -177,6 +177,7 @@ testing::AssertionResult holds(const std::string& path, const std::vector<Piece>
 // whole, through a small buffer.  The address space is limited to 64 MB
 // (not under the sanitizers, which reserve far more for themselves).
 TEST(LongLines, AHundredMegabyteLineTakesLittleMemory) {
+  SKIP_ON_WINDOWS("an address-space limit (ulimit -v) through /bin/sh");
   constexpr std::uint64_t HUNDRED_MB = 100u << 20;
   TempDir dir;
   write_pieces(dir / "old.txt", {{"first\r\n"}, {"", 7, HUNDRED_MB}, {"\r\nlast\r\n"}});

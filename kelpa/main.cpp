@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "dos/interrupts.h"
+#include "dos/program.h"
 #include "kelpa/apply.h"
 #include "kelpa/ending.h"
 
 int main(int argc, char** argv) {
+  dos::start_program();
   // Ctrl-Break (SIGINT here) ends the run at once with 255, without a
   // message; it and SIGTERM and SIGHUP take the unfinished new file with
   // them.  A closed pipe on standard output and a file-size limit are

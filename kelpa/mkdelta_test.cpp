@@ -73,6 +73,7 @@ std::string visible(const std::string& bytes) {
 const std::string NUMBERS = crlf({"1", "2", "3", "4", "5", "6", "7", "8"});
 
 TEST(Mkdelta, RebuildsTheNewFile) {
+  SKIP_ON_WINDOWS("mkdelta, a sh and perl script around GNU diff, is for Linux (tests/windows checks kelpa.exe on a delta script it made)");
   struct Case {
     const char* name;
     std::string old_file;
@@ -128,6 +129,7 @@ TEST(Mkdelta, RebuildsTheNewFile) {
 // The script's commands are GNU diff's numbering, and the text lines are the
 // new file's lines with CR LF.
 TEST(Mkdelta, WritesDiffNumbering) {
+  SKIP_ON_WINDOWS("mkdelta, a sh and perl script around GNU diff, is for Linux (tests/windows checks kelpa.exe on a delta script it made)");
   struct Case {
     const char* name;
     std::string old_file;
@@ -210,6 +212,7 @@ std::string dos_text(const Lines& lines, std::mt19937& random, bool mixed) {
 }
 
 TEST(Mkdelta, RandomRoundTrips) {
+  SKIP_ON_WINDOWS("mkdelta, a sh and perl script around GNU diff, is for Linux (tests/windows checks kelpa.exe on a delta script it made)");
   std::mt19937 random(20240501);
   for (int pair = 0; pair < 80; ++pair) {
     Lines old_lines = random_lines(random, 60);
@@ -224,6 +227,7 @@ TEST(Mkdelta, RandomRoundTrips) {
 
 // Real text: the licence files Debian installs everywhere, as DOS text.
 TEST(Mkdelta, RoundTripsOnLicences) {
+  SKIP_ON_WINDOWS("mkdelta, a sh and perl script around GNU diff, is for Linux (tests/windows checks kelpa.exe on a delta script it made)");
   const std::string licences = "/usr/share/common-licenses/";
   const std::pair<const char*, const char*> pairs[] = {
       {"GPL-2", "GPL-3"}, {"LGPL-2.1", "LGPL-3"}, {"GPL-2", "LGPL-2.1"}};
@@ -245,6 +249,7 @@ TEST(Mkdelta, RoundTripsOnLicences) {
 }
 
 TEST(Mkdelta, RoundTripsLongLines) {
+  SKIP_ON_WINDOWS("mkdelta, a sh and perl script around GNU diff, is for Linux (tests/windows checks kelpa.exe on a delta script it made)");
   std::string old_text = crlf({std::string(256, 'a'), "short", std::string(1000, 'b'), "end"});
   std::string new_text =
       crlf({std::string(256, 'a'), std::string(300, 'c'), "short", std::string(999, 'b') + "x"});
@@ -253,6 +258,7 @@ TEST(Mkdelta, RoundTripsLongLines) {
 }
 
 TEST(Mkdelta, Arguments) {
+  SKIP_ON_WINDOWS("mkdelta, a sh and perl script around GNU diff, is for Linux (tests/windows checks kelpa.exe on a delta script it made)");
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -298,6 +304,7 @@ TEST(Mkdelta, Arguments) {
 }
 
 TEST(Mkdelta, WritesTheScriptToAThirdArgument) {
+  SKIP_ON_WINDOWS("mkdelta, a sh and perl script around GNU diff, is for Linux (tests/windows checks kelpa.exe on a delta script it made)");
   TempDir dir;
   write_file(dir / "old.txt", NUMBERS);
   write_file(dir / "new.txt", crlf({"1", "2", "x", "8"}));

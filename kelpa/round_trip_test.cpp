@@ -98,6 +98,7 @@ Lines edited(const Lines& lines, std::mt19937& random, int edits) {
 }
 
 TEST(RoundTrip, GeneratedFiles) {
+  SKIP_ON_WINDOWS("GNU diff (/usr/bin/diff), a Linux program");
   struct Case {
     unsigned seed;
     int lines;
@@ -122,6 +123,7 @@ bool usable(const Lines& lines) {
 }
 
 TEST(RoundTrip, RealTextFiles) {
+  SKIP_ON_WINDOWS("GNU diff (/usr/bin/diff), a Linux program");
   const std::string source = KELPA_SOURCE_DIR;
   const std::pair<std::string, std::string> pairs[] = {
       {source + "/apply.cpp", source + "/text_input.cpp"},

@@ -222,6 +222,7 @@ TEST(TextInput, SkipLineTakesTheLineEnd) {
 }
 
 TEST(TextInput, AFailedReadIsReported) {
+  SKIP_ON_WINDOWS("a file whose reads fail (/proc/self/mem)");
   // Reading the start of a process's memory fails with an I/O error.
   int handle = dos::FileSystem().open_read("/proc/self/mem");
   ASSERT_GE(handle, 0);

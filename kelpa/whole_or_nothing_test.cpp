@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kelpa/e2e_support.h"
+#include "text/ascii.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ void feed(int fd, const std::string& bytes) {
 }
 
 TEST(WholeOrNothing, AnEarlyStopLeavesTheFileAsItWas) {
+  SKIP_ON_WINDOWS("signals, permission bits and a file-size limit (ulimit -f)");
   const std::string long_old = many_lines(1000);
   std::string last_block_old = crlf(std::vector<std::string>(16, std::string(30, '-'))) + "x";  // 515 bytes
   // Copies empty lines up to old line 2^31 - 1 and inserts as many: far more
@@ -100,6 +102,7 @@ TEST(WholeOrNothing, AnEarlyStopLeavesTheFileAsItWas) {
 // Two runs write the same new file at once, each fed its old file through
 // a pipe so that their writing overlaps: the file is one run's output.
 TEST(WholeOrNothing, ConcurrentRunsLeaveOneRunsWholeOutput) {
+  SKIP_ON_WINDOWS("named pipes and programs started in the background");
   signal(SIGPIPE, SIG_IGN);  // a run that died must fail the test, not end it
   TempDir dir;
   const std::string old_text = many_lines(300000);
@@ -134,6 +137,7 @@ TEST(WholeOrNothing, ConcurrentRunsLeaveOneRunsWholeOutput) {
 }
 
 TEST(WholeOrNothing, ACompleteRunPutsTheFileInPlace) {
+  SKIP_ON_WINDOWS("permission bits and symbolic links, set up through /bin/sh");
   const int fresh = fresh_mode();
   const std::vector<std::string> with_link = {"delta.scr", "new.txt", "old.txt", "real"};
   struct Case {
@@ -176,6 +180,7 @@ TEST(WholeOrNothing, ACompleteRunPutsTheFileInPlace) {
 // What the user may not write is refused as before, and left as it was.
 // Root may write anything: then kelpa runs as an unprivileged user.
 TEST(WholeOrNothing, RefusedWhereTheUserMayNotWrite) {
+  SKIP_ON_WINDOWS("permission bits and another user");
   struct Case {
     const char* name;
     std::string setup;     // shell commands run in the directory first
@@ -207,9 +212,12 @@ TEST(WholeOrNothing, DevicesAndPipesAreWrittenDirectly) {
   std::string old_text = many_lines(50);
   Inputs inputs(dir, old_text, ".I 40 0\r\n.X\r\n");
   write_file(dir / "good.scr", ".D 1 49\r\n");
-  RunResult to_null = kelpa(dir, {"old.txt", "/dev/null", "good.scr"});
-  EXPECT_EQ(to_null.out, summary(50, 1, "/DEV/NULL"));
+  const std::string null = testing_support::null_device();
+  RunResult to_null = kelpa(dir, {"old.txt", null, "good.scr"});
+  EXPECT_EQ(to_null.out, summary(50, 1, text::upper_cased(null)));
   EXPECT_EQ(to_null.exit_code, 0);
+  EXPECT_EQ(others(dir, {"delta.scr", "good.scr", "old.txt"}), std::vector<std::string>{});
+  SKIP_ON_WINDOWS("a pipe reached through /dev/stdout");
   RunResult to_pipe = kelpa(dir, {"old.txt", "/dev/stdout", "good.scr"});
   EXPECT_EQ(to_pipe.out, "line 50\r\n" + summary(50, 1, "/DEV/STDOUT"));
   EXPECT_EQ(to_pipe.exit_code, 0);
@@ -223,6 +231,7 @@ TEST(WholeOrNothing, DevicesAndPipesAreWrittenDirectly) {
 // When the complete file cannot take its place, the run fails as the close
 // of the file would: here a directory took the name meanwhile.
 TEST(WholeOrNothing, AFileThatCannotTakeItsPlaceIsAFailedClose) {
+  SKIP_ON_WINDOWS("named pipes and programs started in the background");
   signal(SIGPIPE, SIG_IGN);
   TempDir dir;
   write_file(dir / "delta.scr", ".D 1 1\r\n");

@@ -1,3 +1,7 @@
+#include "dos/program.h"
 #include "make/engine/command_line.h"
 
-int main(int argc, char** argv) { return engine::make_main(argc, argv); }
+int main(int argc, char** argv) {
+  dos::start_program();
+  return engine::make_main(argc, argv);
+}

@@ -72,11 +72,12 @@ TEST_F(MacrosTest, EnvironmentThroughPercentNames) {
   EXPECT_EQ(expand("[#(%DOSMAKE_TEST_VAR%)]"), "[from env]");
   EXPECT_EQ(expand("[#(%DOSMAKE_UNSET_VAR%)]"), "[]");
   EXPECT_EQ(errors, "");
-  EXPECT_EQ(expand("[#(%dosmake_test_var%)]"), "[]");  // taken as written
   define_macro("%DOSMAKE_TEST_VAR%", "macro wins");
   EXPECT_EQ(expand("#(%DOSMAKE_TEST_VAR%)"), "macro wins");
   EXPECT_EQ(expand("#(%%)#(%X)"), "");
   EXPECT_EQ(errors, "Undefined macro: %%\nUndefined macro: %X\n");
+  SKIP_ON_WINDOWS("variable names in one case only: Windows finds them in any case");
+  EXPECT_EQ(expand("[#(%dosmake_test_var%)]"), "[]");  // taken as written
 }
 
 TEST_F(MacrosTest, DefinitionsStack) {

@@ -179,11 +179,15 @@ TEST_F(ArcTime, TheMemberMayFollowASlash) {
 // opened, and a pipe would wait for a writer for ever.
 TEST_F(ArcTime, OnlyARegularFileIsAnArchive) {
   ASSERT_EQ(mkdir("A.ARC", 0755), 0);
-  ASSERT_EQ(mkfifo("P.ARC", 0644), 0);
-  for (const char* archive : {"A.ARC", "P.ARC"}) {
-    Lookup l = look_up(std::string(archive) + "\\X");
+  std::vector<std::string> archives{"A.ARC"};
+  if (!testing_support::on_windows()) {  // a named pipe
+    ASSERT_EQ(mkfifo("P.ARC", 0644), 0);
+    archives.push_back("P.ARC");
+  }
+  for (const std::string& archive : archives) {
+    Lookup l = look_up(archive + "\\X");
     EXPECT_EQ(l.result, -1);
-    EXPECT_EQ(l.out, "could not open " + std::string(archive) + "\n");
+    EXPECT_EQ(l.out, "could not open " + archive + "\n");
   }
 }
 

@@ -1,6 +1,5 @@
 #include "make/versionlib/file_list.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <gtest/gtest.h>
 
@@ -29,15 +28,6 @@ std::string format(const VerNum& v) {
 }
 
 // How many files the process has open.
-int open_files() {
-  int count = 0;
-  if (DIR* d = opendir("/proc/self/fd")) {
-    while (readdir(d)) ++count;
-    closedir(d);
-  }
-  return count;
-}
-
 TEST(SqueezeBlanks, OneBlankBetweenWordsNoneAroundThem) {
   struct Case { const char* text; const char* squeezed; };
   for (const Case& t : {Case{"", ""}, Case{"   ", ""}, Case{"\t", ""}, Case{"a", "a"}, Case{" a ", "a"},
@@ -329,9 +319,9 @@ Outcome ListFiles::determine(const std::string& spec, const char* library) {
   char text[LIST_LINE_SIZE];
   std::strcpy(text, spec.c_str());
   VerNum result;
-  int files = open_files();
+  int files = testing_support::open_handles();
   int code = lists->determine_ver_num(text, library, &result);
-  EXPECT_EQ(open_files(), files) << spec;
+  EXPECT_EQ(testing_support::open_handles(), files) << spec;
   EXPECT_EQ(lists->list_depth, 0) << spec;
   return {code, format(result), text, lists->missing_list, lib_message};
 }

@@ -340,6 +340,7 @@ TEST_F(Library, EveryResultAndItsMessage) {
 }
 
 TEST_F(Library, ALibraryThatCannotBeOpened) {
+  SKIP_ON_WINDOWS("a limit on open files (setrlimit)");
   file("FOO.C", lines({".V,x,1 K " + std::string(kDate1)}));
   // Take every descriptor below a lowered limit, so that the open fails
   // while the directory still shows the file.

@@ -141,6 +141,7 @@ std::vector<Case> cases() {
 // An archive that is a pipe (or a device) is not read: it could not be
 // opened, as a missing one could not, and the run never waits for a writer.
 TEST(MakeArc, AnArchiveThatIsNoRegularFileCouldNotBeOpened) {
+  SKIP_ON_WINDOWS("named pipes");
   TempDir dir;
   ASSERT_EQ(mkfifo((dir / "P.ARC").c_str(), 0644), 0);
   auto r = run_make(dir, {{"makefile", -1, "t : P.ARC\\X\n\tbuild\n"}, {"t", 1}}, {"-d"});
@@ -151,6 +152,8 @@ TEST(MakeArc, AnArchiveThatIsNoRegularFileCouldNotBeOpened) {
 
 TEST(MakeArc, OneMemberEach) {
   for (const Case& c : cases()) {
+    // The archive A.ARC and the directory a.arc cannot both be there on Windows.
+    if (testing_support::on_windows() && c.what == std::string("a file of the archive form")) continue;
     TempDir dir;
     std::vector<File> files = c.files;
     files.push_back({"makefile", -1, c.makefile + (c.makefile.find("build") == std::string::npos ? "\tbuild\n" : "")});

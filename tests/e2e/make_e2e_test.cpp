@@ -102,7 +102,7 @@ TEST(MakeExample, AnExistingScriptOfAnotherCaseIsReplaced) {
   files.push_back({"OUT.BAT", 1, "old"});
   auto r = run_make(dir, files, {"-oout.bat"});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_FALSE(file_exists(dir / "out.bat"));
+  EXPECT_FALSE(testing_support::entry_exists(dir / "out.bat"));
   EXPECT_EQ(read_file(dir / "OUT.BAT").substr(0, 12), "echo start\r\n");
 }
 
@@ -148,6 +148,7 @@ TEST(MakeScript, TheMakefileItselfIsRefusedAsTheScript) {
 }
 
 TEST(MakeScript, ALinkToTheMakefileIsRefusedToo) {
+  SKIP_ON_WINDOWS("symbolic links, which Windows gives only to administrators");
   TempDir dir;
   const std::string makefile = "t : a\n\tbuild\n";
   testing_support::write_file(dir / "makefile", makefile);
@@ -198,6 +199,7 @@ TEST(MakeScript, AScriptThatCannotBeCreatedIsReportedOnce) {
 // A directory MF beside the makefile Mf: the script named mf is looked for
 // once, finds the makefile, and leaves it alone.
 TEST(MakeScript, TheMakefileIsFoundAsTheScriptBesideADirectoryOfItsName) {
+  SKIP_ON_WINDOWS("a file and a directory whose names differ only in case");
   TempDir dir;
   mkdir((dir / "MF").c_str(), 0755);
   const std::string makefile = "t :\n\techo hello\n";
@@ -208,6 +210,7 @@ TEST(MakeScript, TheMakefileIsFoundAsTheScriptBesideADirectoryOfItsName) {
 }
 
 TEST(MakeScript, AFullDeviceIsReportedAndLeftAlone) {
+  SKIP_ON_WINDOWS("a full device (/dev/full)");
   TempDir dir;
   auto r = run_make(dir, {{"makefile", -1, "t :\n\tbuild\n"}}, {"-o/dev/full"});
   EXPECT_EQ(r.err, "Cannot write: '/dev/full'\n");
@@ -218,6 +221,7 @@ TEST(MakeScript, AFullDeviceIsReportedAndLeftAlone) {
 // A file-size limit is a failed write like a full disk: the script, cut
 // short, is removed, and so is the old script it replaced.
 TEST(MakeScript, AFileSizeLimitLeavesNoPartialScript) {
+  SKIP_ON_WINDOWS("a file-size limit (ulimit -f) through /bin/sh");
   TempDir dir;
   std::string makefile = "all : t0\n";
   for (int i = 1; i < 3000; ++i) makefile += "t" + std::to_string(i) + (i % 20 ? " " : "\n");
@@ -235,6 +239,7 @@ TEST(MakeScript, AFileSizeLimitLeavesNoPartialScript) {
 }
 
 TEST(MakeScript, AFullStandardOutputIsAFailure) {
+  SKIP_ON_WINDOWS("a full device (/dev/full) as standard output, through /bin/sh");
   TempDir dir;
   testing_support::write_file(dir / "makefile", "t :\n\tbuild\n");
   auto r = testing_support::run_program("/bin/sh", {"-c", std::string(DOSMAKE_BINARY) + " -n > /dev/full"}, dir.path());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/support/test_support.h"
+#include "text/ascii.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ testing_support::RunResult run_script(const TempDir& dir, const std::string& scr
 }
 
 TEST(ExampleProject, TheScriptBuildsTheProgramAndTheNextRunHasNoChanges) {
+  SKIP_ON_WINDOWS("the README's way of running a script on Linux, with /bin/sh and cc");
   TempDir dir;
   std::filesystem::copy(EXAMPLES_DIR "/hello", dir.path(), std::filesystem::copy_options::recursive);
   auto first = run_program(DOSMAKE_BINARY, {}, dir.path());
@@ -50,6 +52,7 @@ TEST(ExampleProject, TheScriptBuildsTheProgramAndTheNextRunHasNoChanges) {
 // subdirectory and one reading its standard input, run through its script
 // under the default name and under a name that exists in another case.
 TEST(RunningTheScript, LeavesTheFilesAndNoScript) {
+  SKIP_ON_WINDOWS("the README's way of running a script on Linux, with /bin/sh (CmdRunsTheScript runs it with cmd)");
   const std::string makefile =
       "all : copy.txt sub\\made.txt answer.txt\n"
       "\techo all done\n"
@@ -89,6 +92,7 @@ TEST(RunningTheScript, LeavesTheFilesAndNoScript) {
 }
 
 TEST(RunningTheScript, ANameThatNamesNoScriptFailsLoudly) {
+  SKIP_ON_WINDOWS("the README's way of running a script on Linux, with /bin/sh");
   TempDir dir;
   auto ran = run_script(dir, "BUILD.BAT");
   EXPECT_NE(ran.exit_code, 0);
@@ -107,18 +111,20 @@ TEST(Delbat, RemovesTheNamedFileInAnyCase) {
       {{"make$$$$.bat"}, {"make$$$$.bat"}, "", 0, {}},
       {{"build.bat", "other.bat"}, {"BUILD.BAT"}, "", 0, {"other.bat"}},
       {{"scripts/go.bat"}, {"SCRIPTS\\GO.BAT"}, "", 0, {}},
-      {{"BUILD.BAT", "build.bat"}, {"Build.bat"}, "", 0, {"build.bat"}},  // the first in byte order
+      {{"BUILD.BAT", "build.bat"}, {"Build.bat"}, "", 0, {"build.bat"}},  // the first in byte order (not on Windows)
       {{"keep.bat"}, {"gone.bat"}, "delbat: cannot remove 'gone.bat': no such file\n", 1, {"keep.bat"}},
       {{"keep.bat"}, {}, "usage: delbat <batchfile>\n", 1, {"keep.bat"}},
       {{"keep.bat"}, {"keep.bat", "more"}, "usage: delbat <batchfile>\n", 1, {"keep.bat"}},
   };
   for (const Case& c : cases) {
+    // Names that differ only in case are one file on Windows.
+    if (testing_support::on_windows() && c.files.size() == 2 && text::equal_folded(c.files[0], c.files[1])) continue;
     TempDir dir;
     for (const std::string& f : c.files) testing_support::write_file(dir / f, "x");
     auto r = run_program(DELBAT_BINARY, c.args, dir.path());
     std::string what = c.args.empty() ? "(none)" : c.args[0];
     EXPECT_EQ(r.exit_code, c.exit_code) << what;
-    EXPECT_EQ(r.err.substr(0, c.err.size()), c.err) << what;
+    EXPECT_EQ(testing_support::console_text(r.err).substr(0, c.err.size()), c.err) << what;
     EXPECT_EQ(r.out, "") << what;
     std::vector<std::string> left;
     for (const std::string& f : c.files)
@@ -139,10 +145,10 @@ TEST(Delbat, HelpAndVersion) {
   TempDir dir;
   auto help = run_program(DELBAT_BINARY, {"--help"}, dir.path());
   EXPECT_EQ(help.exit_code, 0);
-  EXPECT_EQ(help.out.rfind("usage: delbat <batchfile>\n", 0), 0u);
+  EXPECT_EQ(testing_support::console_text(help.out).rfind("usage: delbat <batchfile>\n", 0), 0u);
   auto version = run_program(DELBAT_BINARY, {"--version"}, dir.path());
   EXPECT_EQ(version.exit_code, 0);
-  EXPECT_EQ(version.out, "delbat " DOSMAKE_VERSION "\n");
+  EXPECT_EQ(testing_support::console_text(version.out), "delbat " DOSMAKE_VERSION "\n");
 }
 
 }  // namespace

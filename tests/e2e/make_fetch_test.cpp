@@ -162,6 +162,8 @@ TEST(MakeFetchAhead, RandomProjectsComeOutTheSameWithTheFetchOnAndOff) {
   };
   for (int i = -static_cast<int>(fixed.size()); i < 150; ++i) {
     Project p = i < 0 ? fixed[static_cast<std::size_t>(i + static_cast<int>(fixed.size()))] : random_project(rng);
+    // Links are for administrators only on Windows (where nothing is fetched ahead anyway).
+    if (testing_support::on_windows() && (!p.symlinks.empty() || !p.hard_links.empty())) continue;
     Outcome off = run_project(p, "0");
     for (const char* threads : {"1", "4"}) {
       Outcome on = run_project(p, threads);

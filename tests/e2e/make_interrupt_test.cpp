@@ -54,6 +54,7 @@ int stop_while_writing(const TempDir& dir, int signal_number) {
 }
 
 TEST(MakeInterrupted, NoHalfWrittenScriptSurvivesASignal) {
+  SKIP_ON_WINDOWS("signals sent to a running program");
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
     TempDir dir;
     write_file(dir / "makefile", talkative_makefile());
@@ -68,6 +69,7 @@ TEST(MakeInterrupted, NoHalfWrittenScriptSurvivesASignal) {
 }
 
 TEST(MakeInterrupted, NoHalfWrittenScriptSurvivesRunningOutOfMemory) {
+  SKIP_ON_WINDOWS("an address-space limit (ulimit -v) through /bin/sh");
 #ifdef SANITIZED_BUILD
   GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
 #endif

@@ -213,6 +213,7 @@ TEST(MakeLibrary, SlashesSeparateAsBackslashesDo) {
 // A library or a file list that is a pipe or a device is not read: it is
 // not found, as a missing one is not, and the run never waits for a writer.
 TEST(MakeLibrary, ALibraryOrListThatIsNoRegularFileIsNotThere) {
+  SKIP_ON_WINDOWS("named pipes");
   struct PipeCase {
     const char* pipe;
     const char* dep;
@@ -237,6 +238,7 @@ TEST(MakeLibrary, AFileOfTheLibrarysNameIsTakenAsAFile) {
 }
 
 TEST(MakeLibrary, ALibraryThatCannotBeOpened) {
+  SKIP_ON_WINDOWS("a limit on open files (ulimit -n) through /bin/sh");
   // The open of the library is refused for want of descriptors (make has
   // standard input, output, error and the makefile open), while the
   // directory, searched by exact names, still shows the file.

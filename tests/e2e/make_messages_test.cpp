@@ -136,6 +136,7 @@ TEST(MakeMessages, AChainOfThreeHundredTargetsGivesNoStackMessage) {
 }
 
 TEST(MakeMessages, OutOfRamWhenTheRealStackIsTiny) {
+  SKIP_ON_WINDOWS("a stack limit (ulimit -s) through /bin/sh");
   TempDir dir;
   std::string chain;
   for (int i = 0; i < 400; ++i) chain += "t" + std::to_string(i) + " : t" + std::to_string(i + 1) + "\n";
@@ -147,6 +148,7 @@ TEST(MakeMessages, OutOfRamWhenTheRealStackIsTiny) {
 }
 
 TEST(MakeMessages, OutOfMemoryEndsTheRunWithStatusOne) {
+  SKIP_ON_WINDOWS("an address-space limit (ulimit -v) through /bin/sh");
 #ifdef SANITIZED_BUILD
   GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
 #endif

@@ -14,19 +14,7 @@ cpack=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
-# Checks that the file $2 holds exactly the bytes that printf makes of $3.
-expect_bytes() {
-  printf "$3" > "$work/expected"
-  cmp -s "$work/expected" "$2" || {
-    od -c "$2" | head -20 >&2
-    fail "$1"
-  }
-}
+. "$(dirname "$0")/../support/checks.sh"
 
 # Runs every program under the prefix $1 (its bin and man directories).
 check_prefix() {

@@ -9,6 +9,25 @@
 
 namespace testing_support {
 
+// Whether the tests run on Windows (under Wine, or for real).
+bool on_windows();
+
+// The device that takes every byte and gives none: /dev/null, or NUL.
+std::string null_device();
+
+// What a batch file printed, with the CR LF that cmd ends its lines with on
+// Windows as LF; elsewhere as it is.
+std::string console_text(std::string printed);
+
+// How many files, pipes and the like the process has open (on Windows, the
+// system's handles): the same number before and after tells that nothing
+// was left open.
+int open_handles();
+
+// Skips a test that needs what only a POSIX system has, saying what.
+#define SKIP_ON_WINDOWS(why) \
+  if (testing_support::on_windows()) GTEST_SKIP() << "POSIX only: " << why
+
 // A fresh directory under the system's temporary directory, removed with
 // everything in it when the object goes away.
 class TempDir {
@@ -43,6 +62,9 @@ void write_file(const std::string& path, std::string_view bytes);
 // The whole content of `path`; empty when it cannot be read.
 std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);
+// Whether the directory of `path` holds an entry spelled exactly as its last
+// component (file_exists finds it in any case on Windows).
+bool entry_exists(const std::string& path);
 // The names in the directory `dir`, hidden ones included, in byte order.
 std::vector<std::string> entries(const std::string& dir);
 // Sets the modification time of `path`.
@@ -72,7 +94,7 @@ struct Started {
   int out = -1;
 };
 
-// Starts `program` with `args` in `dir`, Ctrl-C not ignored.
+// Starts `program` with `args` in `dir`, Ctrl-C not ignored (POSIX only).
 Started start_program(const std::string& program, const std::vector<std::string>& args, const std::string& dir);
 
 }  // namespace testing_support

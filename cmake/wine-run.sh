@@ -1,0 +1,37 @@
+#!/bin/sh
+# Runs a Windows program under Wine:  wine-run.sh PREFIX PROGRAM [ARGUMENT...]
+# It is the emulator of the Windows cross build, through which ctest and the
+# test discovery start the test programs.  Wine keeps its state in PREFIX (a
+# directory under the build tree; $WINEPREFIX when set), made on first use,
+# which takes some seconds; a lock keeps two first starts from making it at
+# once.  Wine's server stays up for some seconds after the last program has
+# ended, so that the next one starts quickly.
+set -e
+prefix=${WINEPREFIX:-$1}
+shift
+case $prefix in
+  /*) ;;
+  *) prefix=$(pwd)/$prefix ;;  # Wine takes only an absolute one
+esac
+wine=/usr/lib/wine/wine64
+server=/usr/lib/wine/wineserver
+WINEDEBUG=-all
+# No offer to install the .NET and HTML engines into a new prefix.
+WINEDLLOVERRIDES="mscoree=;mshtml="
+WINEPREFIX=$prefix
+export WINEDEBUG WINEDLLOVERRIDES WINEPREFIX
+if [ ! -d "$prefix" ]; then
+  # Made beside it and put in place when complete, so that a start cut
+  # short leaves no half-made prefix.
+  mkdir -p "$(dirname "$prefix")"
+  flock "$prefix.lock" sh -c '
+    [ -d "$0" ] && exit
+    rm -rf "$0.new"
+    WINEPREFIX=$0.new "$1" wineboot --init && WINEPREFIX=$0.new "$2" -w && mv "$0.new" "$0"' \
+    "$prefix" "$wine" "$server" > "$prefix.log" 2>&1 && rm -f "$prefix.log" || {
+    echo "wine-run.sh: Wine could not make its prefix $prefix (see $prefix.log)" >&2
+    exit 1
+  }
+fi
+"$server" -p15 > /dev/null 2>&1 < /dev/null || true
+exec "$wine" "$@"

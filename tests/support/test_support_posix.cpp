@@ -1,0 +1,172 @@
+// The helpers of the tests that know the system, on a POSIX system.
+#include "tests/support/test_support.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+
+namespace testing_support {
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+  std::string pattern = (fs::temp_directory_path() / "dosmake-test-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+bool file_exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+void set_mtime(const std::string& path, std::time_t when) {
+  struct timeval times[2] = {{when, 0}, {when, 0}};
+  if (utimes(path.c_str(), times) != 0) throw std::runtime_error("utimes failed on " + path);
+}
+
+std::string null_device() { return "/dev/null"; }
+
+bool on_windows() { return false; }
+
+std::string console_text(std::string printed) { return printed; }
+
+int open_handles() {
+  int count = 0;
+  if (DIR* d = opendir("/proc/self/fd")) {
+    while (readdir(d)) ++count;
+    closedir(d);
+  }
+  return count;
+}
+
+std::time_t local_time(int year, int month, int day, int hour, int minute, int second) {
+  struct tm tm {};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_sec = second;
+  tm.tm_isdst = -1;
+  return mktime(&tm);
+}
+
+namespace {
+
+// In a child process: runs `program` in `dir` (unless empty), with `env`
+// added to the environment; never returns.
+[[noreturn]] void exec_in(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
+                          const std::vector<std::string>& env) {
+  if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
+  for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execv(program.c_str(), argv.data());
+  _exit(127);
+}
+
+}  // namespace
+
+Started start_program(const std::string& program, const std::vector<std::string>& args, const std::string& dir) {
+  int out[2];
+  if (pipe(out) != 0) throw std::runtime_error("pipe failed");
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    dup2(out[1], 1);
+    close(out[0]);
+    close(out[1]);
+    signal(SIGINT, SIG_DFL);
+    exec_in(program, args, dir, {});
+  }
+  close(out[1]);
+  return Started{pid, out[0]};
+}
+
+RunResult run_program(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& dir, std::string_view input,
+                      const std::vector<std::string>& env, int timeout_seconds) {
+  int in_pipe[2], out_pipe[2], err_pipe[2];
+  if (pipe(in_pipe) || pipe(out_pipe) || pipe(err_pipe)) throw std::runtime_error("pipe failed");
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    dup2(in_pipe[0], 0);
+    dup2(out_pipe[1], 1);
+    dup2(err_pipe[1], 2);
+    for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
+      close(fd);
+    exec_in(program, args, dir, env);
+  }
+  close(in_pipe[0]);
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  fcntl(in_pipe[1], F_SETFL, O_NONBLOCK);
+  signal(SIGPIPE, SIG_IGN);
+
+  RunResult result;
+  std::size_t fed = 0;
+  if (input.empty()) {
+    close(in_pipe[1]);
+    in_pipe[1] = -1;
+  }
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+  bool out_open = true, err_open = true, killed = false;
+  char buffer[65536];
+  while (out_open || err_open) {
+    pollfd fds[3];
+    int n = 0;
+    int out_index = -1, err_index = -1, in_index = -1;
+    if (out_open) { out_index = n; fds[n++] = {out_pipe[0], POLLIN, 0}; }
+    if (err_open) { err_index = n; fds[n++] = {err_pipe[0], POLLIN, 0}; }
+    if (in_pipe[1] >= 0) { in_index = n; fds[n++] = {in_pipe[1], POLLOUT, 0}; }
+    int ready = poll(fds, static_cast<nfds_t>(n), 200);
+    if (std::chrono::steady_clock::now() > deadline && !killed) {
+      kill(pid, SIGKILL);
+      killed = true;
+    }
+    if (ready <= 0) continue;
+    auto drain = [&](int index, int fd, std::string& sink, bool& open) {
+      if (index < 0 || !(fds[index].revents & (POLLIN | POLLHUP | POLLERR))) return;
+      ssize_t got = read(fd, buffer, sizeof buffer);
+      if (got <= 0) {
+        open = false;
+        close(fd);
+      } else {
+        sink.append(buffer, static_cast<std::size_t>(got));
+      }
+    };
+    drain(out_index, out_pipe[0], result.out, out_open);
+    drain(err_index, err_pipe[0], result.err, err_open);
+    if (in_index >= 0 && (fds[in_index].revents & (POLLOUT | POLLERR | POLLHUP))) {
+      ssize_t put = write(in_pipe[1], input.data() + fed, input.size() - fed);
+      if (put > 0) fed += static_cast<std::size_t>(put);
+      if (put < 0 || fed == input.size()) {
+        close(in_pipe[1]);
+        in_pipe[1] = -1;
+      }
+    }
+  }
+  if (in_pipe[1] >= 0) close(in_pipe[1]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  else if (WIFSIGNALED(status)) result.exit_code = 128 + WTERMSIG(status);
+  return result;
+}
+
+}  // namespace testing_support
