@@ -10,7 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string archive = fuzz::write_input("FUZZ.ARC", data, size);
-  dos::FileSystem fs;
+  dos::FileSystem fs(true);  // as a run of dosmake has it: each directory read once
   timestamps::ArcLookup arcs(fs);
   for (const char* member : {"PARSE.C", "A", "MISSING.TXT"}) {
     std::string name = archive + "\\" + member;

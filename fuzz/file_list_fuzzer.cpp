@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const std::string library =
       fuzz::write_input("FOO.C", reinterpret_cast<const std::uint8_t*>(kLibrary.data()), kLibrary.size());
   std::string list = fuzz::write_input("REL.LST", data, size);
-  dos::FileSystem fs;
+  dos::FileSystem fs(true);  // as a run of dosmake has it: each directory read once
   versionlib::LibraryLookup lookup(fs, size > 0 && (data[0] & 1));
   std::uint16_t time = 0, date = 0;
   lookup.kovadate((library + "[@" + list + "]").c_str(), &time, &date);

@@ -1,20 +1,34 @@
 #include "fuzz/fuzz_support.h"
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 namespace fuzz {
 
 namespace {
+// The scratch directory: in the current directory, and named in capitals,
+// so that the names the programs look up in it (which they upper-case) are
+// found by their exact spelling, without a listing of any directory.
+// (The name is never destroyed: the exit handler that removes the
+// directory runs after the destructors of statics made before it.)
 const std::string& scratch_dir() {
-  static const std::string dir = [] {
-    char pattern[] = "/tmp/dosmake-fuzz-XXXXXX";
-    if (!mkdtemp(pattern)) abort();
-    return std::string(pattern);
+  static const std::string* dir = [] {
+    auto* name = new std::string("DOSMAKE-FUZZ-" + std::to_string(getpid()));
+    std::error_code error;
+    std::filesystem::create_directory(*name, error);
+    if (error) abort();
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(scratch_dir(), ignored);
+    });
+    return name;
   }();
-  return dir;
+  return *dir;
 }
 }  // namespace
 
@@ -37,7 +51,10 @@ namespace {
 
 std::string write_input(const char* name, const std::uint8_t* data, std::size_t size) {
   std::string path = scratch_dir() + "/" + name;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  // A new file each time: emptying the old one would make the file system
+  // write it out at every close.
+  std::remove(path.c_str());
+  std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   if (!out) abort();
   return path;

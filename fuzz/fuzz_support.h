@@ -13,8 +13,9 @@
 namespace fuzz {
 
 // Writes the input to the file `name` in a scratch directory of this
-// process (made at the first call) and returns the file's full path.  The
-// current directory stays as it is: libFuzzer's paths may be relative.
+// process (made in the current directory at the first call, removed at
+// exit) and returns the file's path.  Run the targets from an empty
+// directory.
 std::string write_input(const char* name, const std::uint8_t* data, std::size_t size);
 
 }  // namespace fuzz

@@ -10,7 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string library = fuzz::write_input("FOO.C", data, size);
-  dos::FileSystem fs;
+  dos::FileSystem fs(true);  // as a run of dosmake has it: each directory read once
   versionlib::LibraryLookup lookup(fs, size > 0 && (data[0] & 1));
   for (const char* spec : {"[*]", "[2.*-1]", "[1.2]", "[3]"}) {
     std::uint16_t time = 0, date = 0;

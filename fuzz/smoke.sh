@@ -19,6 +19,9 @@ cmake --build "$build" --target fuzzers
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+bin=$(cd "$build/bin" && pwd)
+# The names in the inputs are looked up in the current directory: an empty one.
+mkdir "$work/cwd"
 artifacts=$(mktemp -d /tmp/dosmake-fuzz-artifacts-XXXXXX)
 status=0
 # Every target has a corpus directory of its name.
@@ -27,8 +30,8 @@ for corpus in fuzz/corpus/*/; do
   mkdir -p "$work/$target"
   cp -r "$corpus." "$work/$target/"
   log=$work/$target.log
-  if "$build/bin/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -close_fd_mask=3 \
-       -print_final_stats=1 -artifact_prefix="$artifacts/$target-" "$work/$target" > "$log" 2>&1; then
+  if (cd "$work/cwd" && "$bin/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -close_fd_mask=3 \
+       -print_final_stats=1 -artifact_prefix="$artifacts/$target-" "$work/$target") > "$log" 2>&1; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
     printf '%-22s %10s runs  %6s runs/s  clean\n' "$target" "$runs" "$rate"
