@@ -38,7 +38,6 @@ struct DosStamp {
 struct Fetched {
   bool known = false;             // false: nothing was fetched; ask when it is wanted
   std::optional<DosStamp> stamp;  // the regular file's time stamp, or none when there is no such file
-  FileId id{};                    // the file's identity, when it has a stamp
 };
 
 // A file opened for writing by FileSystem::create.
@@ -46,6 +45,7 @@ struct CreatedFile {
   int handle = -1;    // open for writing, empty
   std::string path;   // where it is on disk: the path to remove it by
   bool regular = false;  // a regular file (else a device or a pipe)
+  bool other_names = false;  // the file has other names too (hard links)
 };
 
 // A new file being written for FileSystem::begin_replace.

@@ -44,6 +44,10 @@ class Listing {
   bool read(const std::string& path) {
     DIR* d = opendir(path.empty() ? "." : path.c_str());
     if (!d) return false;
+    // A directory takes some thirty bytes for each entry: room is made for
+    // them all at once, rather than as the table fills.
+    struct stat st;
+    if (fstat(dirfd(d), &st) == 0 && st.st_size > 0) reserve(static_cast<std::size_t>(st.st_size / 32));
     while (dirent* e = readdir(d)) {
       std::string_view n = e->d_name;
       if (n == "." || n == "..") continue;
@@ -149,8 +153,16 @@ class Listing {
     }
   }
 
-  void grow() {
-    slots_.assign(slots_.empty() ? 64 : slots_.size() * 2, Slot{0, kNone});
+  void grow() { reserve(slots_.empty() ? 32 : slots_.size()); }
+
+  // Makes room for about `count` entries.
+  void reserve(std::size_t count) {
+    count = std::min<std::size_t>(count, std::size_t{1} << 22);
+    std::size_t size = 64;
+    while (size < 2 * count) size *= 2;  // at most half full
+    if (size <= slots_.size()) return;
+    entries_.reserve(count);
+    slots_.assign(size, Slot{0, kNone});
     for (Entry& e : entries_) e.next = kNone;
     for (std::uint32_t i = 0; i < entries_.size(); ++i) place(i);
   }
@@ -366,7 +378,7 @@ std::optional<DosStamp> stamp_at(const char* path) {
 }
 
 // The answer fetched ahead for what stat said.
-Fetched fetched_from(const struct stat& st) { return Fetched{true, stamp_from(st), id_of(st)}; }
+Fetched fetched_from(const struct stat& st) { return Fetched{true, stamp_from(st)}; }
 
 std::optional<DosStamp> stamp_of(const Found& found) {
   return found.have_stat ? stamp_from(found.st) : stamp_at(found.path.c_str());
@@ -470,10 +482,10 @@ Fetched FileSystem::fetch(std::string_view name) {
   bool met_link = false;
   auto found = resolve_found(listings_.get(), name, Want::regular_file, &met_link);
   if (met_link || (found && found->through_link)) return {};  // left to be asked when wanted
-  if (!found) return Fetched{true, {}, {}};
+  if (!found) return Fetched{true, {}};
   struct stat st;
   if (found->have_stat) return fetched_from(found->st);
-  return stat(on_disk(found->path), &st) == 0 ? fetched_from(st) : Fetched{true, {}, {}};
+  return stat(on_disk(found->path), &st) == 0 ? fetched_from(st) : Fetched{true, {}};
 }
 
 std::vector<Fetched> FileSystem::find_all(const std::vector<std::string_view>& names, int threads) {
@@ -508,7 +520,7 @@ std::vector<Fetched> FileSystem::find_all(const std::vector<std::string_view>& n
       std::size_t end = std::min(names.size(), start + kChunk);
       for (std::size_t i = start; i < end; ++i) {
         struct stat st;
-        if (pending[i]) answers[i] = stat(*pending[i] ? pending[i] : ".", &st) == 0 ? fetched_from(st) : Fetched{true, {}, {}};
+        if (pending[i]) answers[i] = stat(*pending[i] ? pending[i] : ".", &st) == 0 ? fetched_from(st) : Fetched{true, {}};
       }
     }
   };
@@ -595,7 +607,7 @@ std::optional<CreatedFile> FileSystem::create(std::string_view name, const std::
     errno = EEXIST;
     return std::nullopt;
   }
-  CreatedFile created{fd, target->path, S_ISREG(st.st_mode)};
+  CreatedFile created{fd, target->path, S_ISREG(st.st_mode), st.st_nlink > 1};
   if (created.regular) {
     remove_unless_finished(created.path);
     if (st.st_size > 0 && ftruncate(fd, 0) != 0) {

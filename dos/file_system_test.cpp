@@ -140,9 +140,6 @@ TEST_P(NamesTest, FindAllAnswersAsFindFirstDoes) {
     for (std::size_t i = 0; i < names.size(); ++i) {
       EXPECT_TRUE(all[i].known) << names[i];
       EXPECT_EQ(all[i].stamp, fs.find_first(names[i])) << names[i];
-      if (all[i].stamp) {
-        EXPECT_EQ(all[i].id, fs.file_id(names[i])) << names[i];
-      }
     }
   }
 }

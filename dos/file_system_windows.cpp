@@ -379,6 +379,8 @@ std::optional<CreatedFile> FileSystem::create(std::string_view name, const std::
   CreatedFile created;
   created.path = spelled(name);  // an existing file keeps its name
   created.regular = on_disk(h);
+  BY_HANDLE_FILE_INFORMATION info;
+  created.other_names = GetFileInformationByHandle(h, &info) && info.nNumberOfLinks > 1;
   if (created.regular) {
     remove_unless_finished(created.path);
     if (!SetEndOfFile(h)) {  // at the start: the file is emptied

@@ -31,6 +31,10 @@ long write(int handle, const void* buffer, std::size_t count);
 // Moves to `offset` from the start of the file; false on failure.
 bool seek(int handle, std::int64_t offset);
 
+// The size of the open file, in bytes; -1 when it has none (a pipe, a
+// device) or it cannot be told.
+std::int64_t file_size(int handle);
+
 // Makes `handle` carry bytes as they are, both ways.  Those that FileSystem
 // opens do already; on Windows the C library would turn LF into CR LF, and
 // end the input at a Ctrl-Z, on a handle opened elsewhere in text mode.

@@ -1,5 +1,6 @@
 // File services on open handles, and the local clock, on a POSIX system.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -56,6 +57,12 @@ bool seek(int handle, std::int64_t offset) {
 }
 
 void set_binary(int) {}  // bytes always go through as they are
+
+std::int64_t file_size(int handle) {
+  struct stat st;
+  if (fstat(handle, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) return -1;
+  return static_cast<std::int64_t>(st.st_size);
+}
 
 bool close(int handle) { return ::close(handle) == 0; }
 

@@ -2,6 +2,7 @@
 // descriptors, in binary mode, so that bytes go through as they are.
 #include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 
@@ -40,6 +41,12 @@ bool seek(int handle, std::int64_t offset) {
 
 void set_binary(int handle) {
   if (handle >= 0) ::_setmode(handle, _O_BINARY);
+}
+
+std::int64_t file_size(int handle) {
+  struct _stati64 st;
+  if (_fstati64(handle, &st) != 0 || !(st.st_mode & _S_IFREG)) return -1;
+  return static_cast<std::int64_t>(st.st_size);
 }
 
 bool close(int handle) { return ::_close(handle) == 0; }

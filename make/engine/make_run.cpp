@@ -24,13 +24,15 @@ std::string_view base_name(std::string_view name) {
 }  // namespace
 
 MakeRun::MakeRun(const RunSettings& run_settings) : settings(run_settings) {
-  script.on_created = [this](const dos::FileId& script_file) { forget_fetched_script(script_file); };
+  script.on_created = [this](bool other_names) { forget_fetched_script(other_names); };
 }
 
 int MakeRun::run_makefile(const char* name) {
   int handle = fs.open_read(name);
   if (handle < 0) return -1;
   if (auto identity = dos::file_id(handle)) script.set_makefile_identity(*identity);
+  // A makefile holds a name for every fifty bytes or so.
+  if (std::int64_t size = dos::file_size(handle); size > 0) graph.reserve(static_cast<std::size_t>(size / 48));
   {
     dos::TextReader makefile(handle);
     // The time stamps are fetched while the makefile is read, each name as
@@ -49,14 +51,11 @@ int MakeRun::run_makefile(const char* name) {
   return 0;
 }
 
-void MakeRun::forget_fetched_script(const dos::FileId& script_file) {
+void MakeRun::forget_fetched_script(bool other_names) {
   std::string_view script_base = base_name(settings.script_name);
-  for (Node* node = graph.node_list; node; node = node->next) {
-    const dos::Fetched& fetched = node->fetched;
-    if (fetched.known && ((fetched.stamp && fetched.id == script_file) ||
-                          text::equal_folded(base_name(node->name), script_base)))
+  for (Node* node = graph.node_list; node; node = node->next)
+    if (node->fetched.known && (other_names || text::equal_folded(base_name(node->name), script_base)))
       node->fetched = dos::Fetched{};
-  }
 }
 
 }  // namespace engine

@@ -39,10 +39,11 @@ class MakeRun {
   Walk walk{settings, graph, script, times};
 
  private:
-  // The script file `script_file` was just made or emptied: a name that may
-  // be its name, or that was found to be that file, is looked up afresh, so
+  // The script file was just made or emptied: a name that may be its name
+  // (every name, when the file has other names too) is looked up afresh, so
   // that it shows the script's time, as it would have without the fetch.
-  void forget_fetched_script(const dos::FileId& script_file);
+  // (A name that leads to a symbolic link is never fetched ahead.)
+  void forget_fetched_script(bool other_names);
 };
 
 }  // namespace engine

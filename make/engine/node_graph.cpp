@@ -1,5 +1,6 @@
 #include "make/engine/node_graph.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -27,8 +28,14 @@ void NodeGraph::place(IndexSlot slot) {
   index_[i] = slot;
 }
 
-void NodeGraph::grow_index() {
-  std::vector<IndexSlot> old(index_.empty() ? 64 : index_.size() * 2, IndexSlot{});
+void NodeGraph::grow_index() { reserve(index_.empty() ? 32 : index_.size()); }
+
+void NodeGraph::reserve(std::size_t nodes) {
+  nodes = std::min<std::size_t>(nodes, std::size_t{1} << 22);  // a guess from a size is kept modest
+  std::size_t size = 64;
+  while (size < 2 * nodes) size *= 2;  // at most half full
+  if (size <= index_.size()) return;
+  std::vector<IndexSlot> old(size, IndexSlot{});
   old.swap(index_);
   for (const IndexSlot& slot : old)
     if (slot.node) place(slot);

@@ -140,6 +140,10 @@ class NodeGraph {
   // text afterwards works as before, and wants another call.
   void finish_text();
 
+  // Makes room in the index for about `nodes` nodes, so that it need not
+  // grow while they are made.
+  void reserve(std::size_t nodes);
+
   // Writes the -d listing of every node to standard output.
   void dump_graph() const;
 

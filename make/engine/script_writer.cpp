@@ -22,14 +22,14 @@ void ScriptWriter::open_script() {
     // The makefile that is being read is never replaced by its script.
     std::vector<dos::FileId> keep;
     if (makefile_identity_) keep.push_back(*makefile_identity_);
-    std::optional<dos::FileId> identity;
+    bool other_names = false;
     auto created = fs_.create(settings_.script_name, keep);
     if (created) {
       // Until it is finished, the script is removed if the run ends any
       // other way: nobody must run half of it.
       path_ = created->path;
       regular_ = created->regular;
-      identity = dos::file_id(created->handle);
+      other_names = created->other_names;
       script_ = dos::write_stream(created->handle);
       if (!script_ && regular_) dos::discard(path_);
     }
@@ -38,7 +38,7 @@ void ScriptWriter::open_script() {
       failed_ = true;
       return;
     }
-    if (on_created && identity) on_created(*identity);
+    if (on_created) on_created(other_names);
   }
   if (const char* init = macros_.lookup_macro("~INIT")) {
     dos::write_text(script_, init);

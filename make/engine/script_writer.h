@@ -28,9 +28,10 @@ class ScriptWriter {
   ScriptWriter(const ScriptWriter&) = delete;
   ScriptWriter& operator=(const ScriptWriter&) = delete;
 
-  // Called with the script file's identity once it has been created, before
-  // anything is written to it: the run then looks afresh for it.
-  std::function<void(const dos::FileId&)> on_created;
+  // Called once the script file has been created, before anything is
+  // written to it, with whether the file has other names too (hard links):
+  // the run then looks afresh for it.
+  std::function<void(bool other_names)> on_created;
 
   // The makefile being read, which the script must never replace.
   void set_makefile_identity(const dos::FileId& makefile) { makefile_identity_ = makefile; }
