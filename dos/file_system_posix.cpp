@@ -228,7 +228,7 @@ struct Found {
   std::string path;
   bool have_stat = false;
   struct stat st;
-  const char* entry = nullptr;  // the entry's name in its directory's listing, when it came from one
+  const char* entry = nullptr;  // the entry's name in its directory's kept listing, when it came from one
   bool through_link = false;    // the entry is (or may be) a symbolic link: stat followed it
 };
 
@@ -307,7 +307,7 @@ std::optional<Found> find_in(ListingCache* listings, const std::string& dir, std
     if (tried_exact && comp == name) return false;  // asked for above
     found.path = join(dir, name);
     found.have_stat = false;
-    found.entry = name;
+    found.entry = from == listings ? name : nullptr;  // a listing read for this lookup alone goes with it
     found.through_link = kind == Kind::unknown;
     if (kind == Kind::unknown && met_link) *met_link = true;
     if (kind == Kind::unknown) {
