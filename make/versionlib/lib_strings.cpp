@@ -11,24 +11,23 @@ constexpr int kFieldMax = 40;
 
 }  // namespace
 
+// The C library's string routines do the scanning: lists and libraries are
+// read a line at a time, and these run over every line.
 int char_pos(char c, const char* text) {
-  for (int i = 0; text[i] != '\0'; ++i)
-    if (text[i] == c) return i;
-  return -1;
+  const char* at = c == '\0' ? nullptr : std::strchr(text, c);
+  return at ? static_cast<int>(at - text) : -1;
 }
 
 int last_char_pos(char c, const char* text) {
-  int last = -1;
-  for (int i = 0; text[i] != '\0'; ++i)
-    if (text[i] == c) last = i;
-  return last;
+  const char* at = c == '\0' ? nullptr : std::strrchr(text, c);
+  return at ? static_cast<int>(at - text) : -1;
 }
 
 char* bounded_copy(char* target, const char* source, int n) {
   if (n < 0) return target;
-  int i = 0;
-  for (; i < n && source[i] != '\0'; ++i) target[i] = source[i];
-  for (; i <= n; ++i) target[i] = '\0';
+  std::size_t length = strnlen(source, static_cast<std::size_t>(n));
+  std::memmove(target, source, length);
+  std::memset(target + length, 0, static_cast<std::size_t>(n) + 1 - length);
   return target;
 }
 
