@@ -356,6 +356,9 @@ std::optional<Found> resolve_found(ListingCache* listings, std::string_view name
     std::string_view comp = name.substr(start, at - start);
     skip_separators();
     if (at == name.size()) return find_in(listings, current, comp, want, met_link);
+    // "." inside a name stays in the directory reached so far: asking for it
+    // would cost a stat, and a listing of its own for every spelling.
+    if (comp == ".") continue;
     auto next = find_in(listings, current, comp, Want::directory, met_link);
     if (!next) return std::nullopt;
     current = std::move(next->path);

@@ -109,7 +109,7 @@ TEST_P(NamesTest, RelativeNamesResolveFromTheCurrentDirectory) {
   write_file(at("sub/Readme.TXT"), "x");
   testing_support::ChangeDir cd(dir.path());
   EXPECT_EQ(resolve("SUB\\README.TXT", Want::regular_file), "sub/Readme.TXT");
-  EXPECT_EQ(resolve(".\\sub\\..\\SUB\\readme.txt", Want::regular_file), "./sub/../sub/Readme.TXT");
+  EXPECT_EQ(resolve(".\\sub\\..\\SUB\\readme.txt", Want::regular_file), "sub/../sub/Readme.TXT");
   EXPECT_EQ(resolve("/", Want::directory), "/");
 }
 

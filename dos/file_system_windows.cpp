@@ -178,8 +178,8 @@ HANDLE open_to_write(const std::string& path, DWORD disposition, const std::vect
 }
 
 // The path of the entry that `name` names as it is spelled on disk, each
-// component as the directory holds it, with '/' between them; "." and ".."
-// stay, and so does a drive ("C:") or a network share ("//server/share").
+// component as the directory holds it, with '/' between them; ".." stays,
+// and so does "." at the end, a drive ("C:") or a network share ("//server/share").
 // Asked only for a name that is there: a name with '*' or '?' is not.
 std::string spelled(std::string_view name) {
   std::string path;
@@ -210,6 +210,12 @@ std::string spelled(std::string_view name) {
     while (end < name.size() && !is_separator(name[end])) ++end;
     if (end == at) break;
     std::string_view component = name.substr(at, end - at);
+    std::size_t next = end;
+    while (separator_at(next)) ++next;
+    if (component == "." && next < name.size()) {  // "." inside a name stays where it is
+      at = end;
+      continue;
+    }
     if (path.size() > lead) path += '/';
     std::string typed = path + std::string(component);
     WIN32_FIND_DATAA found;
