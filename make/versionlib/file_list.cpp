@@ -27,11 +27,25 @@ constexpr int kTakenMax = 81;
 constexpr int kBaseSize = 9;
 constexpr int kExtSize = 4;
 
-// True when the CR that ended a read is followed in the file by a LF: looks
-// at the one byte after the bytes read.
-bool next_byte_is_lf(int handle) {
-  char next;
-  return dos::read(handle, &next, 1) == 1 && next == LF;
+// The bytes of the list from `position` on, at least one more than a line
+// takes when the file has them: read ahead of the lines, so that a line
+// costs no seek and read of its own.  Null when the seek failed; *count is
+// how many there are (0 at the end, or when the read failed).
+const char* bytes_at(FileList* list, std::int32_t position, long* count) {
+  std::int32_t end = list->read_from + list->read_ahead;
+  bool held = list->read_ahead > 0 && position >= list->read_from && position <= end &&
+              (list->read_all || end - position > kLineMax);
+  if (!held) {
+    list->read_ahead = 0;
+    if (!dos::seek(list->handle, position)) return nullptr;
+    long got = dos::read(list->handle, list->ahead, sizeof list->ahead);
+    list->read_from = position;
+    list->read_ahead = static_cast<std::int32_t>(got < 0 ? 0 : got);
+    list->read_all = got < static_cast<long>(sizeof list->ahead);
+    end = position + list->read_ahead;
+  }
+  *count = end - position;
+  return list->ahead + (position - list->read_from);
 }
 
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -188,6 +202,7 @@ int FileLists::determine_ver_num(char* spec, const char* library_path, VerNum* r
   list.ended = 0;
   list.position = 0;
   list.kind = 0;
+  list.read_ahead = 0;
   // A list name is never cut: one too long for the name buffer names no list
   // that can be read, like the empty name of a lone "@".
   const char* name = spec + 1;
@@ -235,6 +250,7 @@ int FileLists::next_list_line(FileList* list, char* line) {
     list->handle = -1;
     list->ended = 0;
     list->position = 0;
+    list->read_ahead = 0;
   }
   int length;
   do {
@@ -269,10 +285,13 @@ int FileLists::scanline(FileList* list, char* line) {
       if (!missing_list[0]) bounded_copy(missing_list, list->name, LIST_NAME_SIZE - 1);
     }
   }
-  if (!list->ended && !dos::seek(list->handle, list->position)) list->ended = 1;
+  long there = 0;
+  const char* bytes = list->ended ? nullptr : bytes_at(list, list->position, &there);
+  if (!bytes) list->ended = 1;
   if (!list->ended) {
-    long got = dos::read(list->handle, line, kLineMax);
-    auto count = static_cast<std::int16_t>(got < 0 ? 0 : got);
+    long got = std::min<long>(there, kLineMax);
+    std::memcpy(line, bytes, static_cast<std::size_t>(got));
+    auto count = static_cast<std::int16_t>(got);
     cut_at_eof_mark(reinterpret_cast<unsigned char*>(line), &count);
     if (count <= 0) {
       list->ended = 1;
@@ -286,7 +305,7 @@ int FileLists::scanline(FileList* list, char* line) {
         ++consumed;
         if (length + 1 < got) {
           if (line[length + 1] == LF) ++consumed;
-        } else if (next_byte_is_lf(list->handle)) {
+        } else if (there > got && bytes[got] == LF) {  // the byte after those a line takes
           ++consumed;
         }
       }

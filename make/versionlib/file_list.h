@@ -7,7 +7,7 @@
 // extension is closest to the library's wins.
 //
 // Nothing is allocated: one line buffer serves every nesting level, and each
-// open list keeps its own handle and offset.  Traces go to standard output
+// open list keeps its own handle, offset and bytes read ahead.  Traces go to standard output
 // when asked for (dosmake's -d); failure messages go into the library
 // lookup's message buffer.
 #pragma once
@@ -34,6 +34,13 @@ struct FileList {
   std::int32_t position;       // file offset of the next line
   std::int16_t kind;           // 0 not read yet (the next read starts at the top), 1 plain list, 2 snapshot
   char name[LIST_NAME_SIZE];   // the list's file name as written after "@"; empty when that was too long
+  // The bytes read ahead from `read_from` on (a line is taken from them
+  // without a seek and a read of its own); `read_ahead` is 0 when none are,
+  // and `read_all` says that they run to the end of the file.
+  std::int32_t read_from;
+  std::int32_t read_ahead;
+  bool read_all;
+  char ahead[2048];
 };
 
 // Results of determine_ver_num below 0 (kovadate passes them on).

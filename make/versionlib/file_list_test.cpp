@@ -199,6 +199,15 @@ using Lines = std::vector<std::string>;
 
 TEST_F(ListFiles, ScanlineReadsRawLines) {
   const std::string a254(254, 'a'), b255(255, 'b'), c300(300, 'c');
+  // More than the reader takes from the file at once.
+  std::string many_bytes;
+  Lines many_lines;
+  for (int i = 0; i < 60; ++i) {
+    many_lines.push_back(std::to_string(i) + std::string(75, 'x'));
+    many_bytes += many_lines.back() + (i % 2 ? "\r\n" : "\r");
+  }
+  Lines long_line(8, std::string(255, 'd'));
+  long_line.insert(long_line.end(), {std::string(7, 'd'), "next"});
   struct Case { const char* what; std::string bytes; Lines lines; };
   const Case cases[] = {
       {"CR LF, CR alone, a last line without CR", "one\r\ntwo\rthree", {"one", "two", "three"}},
@@ -212,6 +221,8 @@ TEST_F(ListFiles, ScanlineReadsRawLines) {
       {"Ctrl-Z first", "\x1aone\r\n", {}},
       {"an empty file", "", {}},
       {"NUL bytes", std::string("a\0b\r\nc", 6), {std::string("a\0b", 3), "c"}},
+      {"many lines", many_bytes, many_lines},
+      {"2,047 characters, then CR LF", std::string(2047, 'd') + "\r\nnext", long_line},
   };
   for (const Case& t : cases) {
     file("list.lst", t.bytes);
