@@ -368,17 +368,21 @@ void FileLists::ParseName(const char* name, char* base, char* ext) {
   if (trace_) std::printf("ParseName(\"%s\", name=\"%s\", ext=\"%s\"\n", name, base, ext);
 }
 
+// Runs of blanks and the words between them are found by the C library:
+// every line of every list passes through here.
 void squeeze_blanks(char* text) {
-  char previous = ' ';
-  int out = 0;
-  for (int i = 0; text[i] != '\0'; ++i) {
-    char c = text[i] == '\t' ? ' ' : text[i];
-    if (c == ' ' && previous == ' ') continue;
-    text[out++] = c;
-    previous = c;
+  static const char kBlanks[] = " \t";
+  char* out = text;
+  const char* in = text + std::strspn(text, kBlanks);  // no blank before the first word
+  while (*in) {
+    std::size_t word = std::strcspn(in, kBlanks);
+    std::memmove(out, in, word);
+    out += word;
+    in += word;
+    in += std::strspn(in, kBlanks);
+    if (*in) *out++ = ' ';  // one blank between words, none after the last
   }
-  if (out > 0 && text[out - 1] == ' ') --out;
-  text[out] = '\0';
+  *out = '\0';
 }
 
 int begins_with(const char* prefix, const char* text) {

@@ -27,7 +27,6 @@ std::string format(const VerNum& v) {
   return out;
 }
 
-// How many files the process has open.
 TEST(SqueezeBlanks, OneBlankBetweenWordsNoneAroundThem) {
   struct Case { const char* text; const char* squeezed; };
   for (const Case& t : {Case{"", ""}, Case{"   ", ""}, Case{"\t", ""}, Case{"a", "a"}, Case{" a ", "a"},
