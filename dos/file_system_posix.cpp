@@ -261,7 +261,30 @@ struct ListingCache {
   // Whether the listing of `dir` has been read (or found unreadable).
   bool has(const std::string& dir) const { return (have_last && dir == last_path) || by_path.count(dir) > 0; }
 
+  // What stat and lstat say of a path that ends in "." or "..", entries that
+  // no listing holds: asked once, as a directory is read once.
+  struct DotEntry {
+    bool there = false;  // stat found it; `st` is what it said
+    struct stat st {};
+    bool lstat_failed = false;
+    bool is_link = false;  // lstat found a symbolic link
+  };
+  std::unordered_map<std::string, DotEntry> dots;
+
+  const DotEntry& dot(const std::string& path) {
+    auto [at, added] = dots.try_emplace(path);
+    DotEntry& entry = at->second;
+    if (added) {
+      entry.there = stat(on_disk(path), &entry.st) == 0;
+      struct stat link;
+      entry.lstat_failed = lstat(on_disk(path), &link) != 0;
+      entry.is_link = !entry.lstat_failed && S_ISLNK(link.st_mode);
+    }
+    return entry;
+  }
+
   void clear() {
+    dots.clear();
     by_path.clear();
     have_last = false;
     last = nullptr;
@@ -282,6 +305,17 @@ std::optional<Found> find_in(ListingCache* listings, const std::string& dir, std
   bool tried_exact = comp == "." || comp == ".." || !listings || !listings->has(dir);
   if (tried_exact) {
     found.path = join(dir, comp);
+    if (listings && (comp == "." || comp == "..")) {
+      const ListingCache::DotEntry& entry = listings->dot(found.path);
+      if (entry.there && kind_fits(kind_of(entry.st.st_mode), want)) {
+        found.st = entry.st;
+        found.have_stat = true;
+        found.through_link = entry.lstat_failed || entry.is_link;
+        return found;
+      }
+      if (met_link && entry.is_link) *met_link = true;
+      return std::nullopt;
+    }
     if (auto kind = stat_kind(found.path, &found.st); kind && kind_fits(*kind, want)) {
       found.have_stat = true;
       struct stat link;

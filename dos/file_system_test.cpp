@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 
 #include "dos/dos_time.h"
 #include "dos/files.h"
@@ -373,6 +374,22 @@ TEST(KeptListings, AnswerLaterLookupsAndKnowWhatWasCreated) {
   EXPECT_FALSE(fs.resolve(dir / "TWO", Want::anything));
   fs.forget_directories();
   EXPECT_EQ(fs.resolve(dir / "TWO", Want::anything), dir / "two");
+}
+
+// ".." is no entry of a listing, but it is asked once too.
+TEST(KeptListings, AnswerForDotDotAsTheyFirstDid) {
+  SKIP_ON_WINDOWS("kept listings: Windows finds names itself and keeps none");
+  TempDir dir;
+  write_file(dir / "sub/x", "x");
+  write_file(dir / "top", "x");
+  dos::FileSystem kept(true), unkept;
+  for (dos::FileSystem* fs : {&kept, &unkept})
+    EXPECT_EQ(fs->resolve(dir / "SUB/../TOP", Want::regular_file), dir / "sub/../top");
+  std::filesystem::remove_all(dir / "sub");  // behind the listing's back
+  EXPECT_EQ(kept.resolve(dir / "SUB/../TOP", Want::regular_file), dir / "sub/../top");
+  EXPECT_FALSE(unkept.resolve(dir / "SUB/../TOP", Want::regular_file));
+  kept.forget_directories();
+  EXPECT_FALSE(kept.resolve(dir / "SUB/../TOP", Want::regular_file));
 }
 
 TEST(UnkeptListings, EveryLookupSeesTheDirectoryAsItIs) {
