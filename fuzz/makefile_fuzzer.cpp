@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   engine::RunSettings settings;
   settings.script_to_stdout = true;
   settings.debug = true;
-  settings.walk_levels = 300;  // deeper than the recursion message's 200, and quick round a cycle
+  settings.walk_levels = 220;  // deeper than the recursion message's 200, and quick round a cycle
   engine::MakeRun run(settings);
   run.run_makefile(makefile.c_str());
   run.graph.dump_graph();
