@@ -17,7 +17,9 @@ build=${2:-build-fuzz}
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DFUZZ=ON -DBUILD_TESTING=OFF > /dev/null
 cmake --build "$build" --target fuzzers
 
-work=$(mktemp -d)
+# Every input is written to a file: on a memory file system when there is
+# one, so that the runs do not wait for the disk.
+work=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
 trap 'rm -rf "$work"' EXIT
 bin=$(cd "$build/bin" && pwd)
 # The names in the inputs are looked up in the current directory: an empty one.
