@@ -26,15 +26,7 @@
 #   --dir D        write the project into D (new or empty) and keep it;
 #                  by default it goes to a temporary directory, removed at the end
 set -euo pipefail
-
-here=$(cd "$(dirname "$0")" && pwd)
-root=$(dirname "$here")
-
-usage() {
-  echo "usage:" >&2
-  sed -n '/^#   bench/,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2
-  exit 2
-}
+source "$(dirname "$0")/common.sh"
 
 runs=10
 dosmake=

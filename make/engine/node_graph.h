@@ -18,6 +18,7 @@
 namespace engine {
 
 struct DepLink;
+struct ListWalk;
 
 // Node flags.
 constexpr std::uint8_t NODE_REBUILT = 1;  // its command text has been handled by the walk
@@ -28,7 +29,7 @@ constexpr std::uint8_t NODE_ROOT = 2;
 // What the walk keeps about a node besides its flags: whether a walk of it
 // is under way, and what its last complete walk found.
 struct WalkMarks {
-  int active = 0;                 // walks of this node in progress (above 0: it is on the stack)
+  ListWalk* under_way = nullptr;  // the innermost walk of its list in progress (if any: it is on the stack)
   bool named_in_cycle = false;    // a recursion message has named it
   bool known = false;             // walked to the end once without running short of stack,
                                   // or at all once the walk has run out of stack (see walk.cpp)

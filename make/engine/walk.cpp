@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <unordered_set>
 
 #include "dos/stack_space.h"
 #include "make/engine/node_graph.h"
@@ -93,23 +94,24 @@ bool Walk::walk_in_full(Node* node, std::size_t free_here) {
   deepest_level_ = walk_depth_;
   least_free_ = free_here;
 
-  ++marks.active;
+  ListWalk list{node, marks.under_way, walk_depth_, free_here, write_calls_, walked_again_};
+  marks.under_way = &list;
   node_time(node);
   bool rebuilt;
-  if (!node->deps && (node->flags & NODE_ROOT)) {
+  if (!node->deps && (node->flags & NODE_ROOT))
     rebuilt = true;  // a target without dependencies
-  } else {
-    rebuilt = false;
-    for (DepLink* link = node->deps; link; link = link->next)
-      if (walk_node(link->node, *node->time)) rebuilt = true;
-  }
+  else
+    rebuilt = walk_list(list);
   if (rebuilt) {
     script_.write_commands(node);
     add_saturating(write_calls_, 1);
   }
-  --marks.active;
+  marks.under_way = list.outer;
 
   if (shortages_ == shortages_before || stack_ran_out_) {
+    // (A walk under a walk of the same node's list changes nothing that a
+    // visit gives: the node is on the stack until the outer walk ends.)
+    if (marks.known && !list.outer) ++walked_again_;
     marks.known = true;
     marks.after_shortage = shortages_ != shortages_before;
     marks.rebuilt = rebuilt;
@@ -122,13 +124,117 @@ bool Walk::walk_in_full(Node* node, std::size_t free_here) {
   return rebuilt;
 }
 
+// Visits the dependencies in list order; true when one makes the node out
+// of date.
+//
+// Until the stack runs out, a walk that meets the node again below itself
+// has gone round a cycle, and will go round it again until the stack runs
+// out.  Every dependency that the shallower walk had visited before the
+// link it is on was walked to the end, so none leads back to a node on the
+// stack, and none can have been walked again since (when nothing has been
+// walked again in full at all).  Visiting them again from here repeats
+// those walks, as long as they fit in the levels and the stack left below
+// this visit; the stack they take is the same at any depth.  So the walk
+// takes what they gave from the shallower walk, and goes on at its link.
+bool Walk::walk_list(ListWalk& list) {
+  const timestamps::FileTime& node_time = *list.node->time;
+  const DepLink* link = list.node->deps;
+  bool rebuilt = false;
+  if (resumes_outer_walk(list)) {
+    const ListWalk& outer = *list.outer;
+    link = outer.link;
+    rebuilt = outer.rebuilt;
+    if (outer.write_calls > 0) script_.ensure_script();
+    add_saturating(write_calls_, outer.write_calls);
+    deepest_level_ = std::max(deepest_level_, outer.deepest_level - outer.level + list.level);
+    least_free_ = std::min(least_free_, outer.least_free - (outer.free_here - list.free_here));
+  }
+  for (; link; link = link->next) {
+    list.link = link;
+    list.rebuilt = rebuilt;
+    list.write_calls = write_calls_ - list.writes_before;
+    list.deepest_level = deepest_level_;
+    list.least_free = least_free_;
+    bool had_room = !stack_ran_out_;
+    if (walk_node(link->node, node_time)) rebuilt = true;
+    if (had_room && stack_ran_out_) {
+      if (walk_rest(list, link)) rebuilt = true;
+      break;
+    }
+  }
+  return rebuilt;
+}
+
+// Whether the walk of the list can take what the shallower walk of the same
+// list gave for the links before the one it is on (see walk_list).
+bool Walk::resumes_outer_walk(const ListWalk& list) const {
+  const ListWalk* outer = list.outer;
+  if (!outer || stack_ran_out_ || outer->walked_again != walked_again_ || list.free_here > outer->free_here)
+    return false;
+  // The visits before its link reached this many levels below the node, and
+  // left this little stack free: there must be room for them here too.
+  int levels = outer->deepest_level - outer->level;
+  std::size_t drop = outer->free_here - list.free_here;
+  return list.level + levels <= settings_.walk_levels && outer->least_free >= drop + 512;
+}
+
+// Visits the dependencies after `after`, below which the stack ran out;
+// true when one of them makes the node out of date.
+//
+// A walk round a cycle ends with every walk of the cycle's lists on the
+// stack at once, each at the link that leads on round it, and each then
+// visits the rest of its list.  A visit that goes on sets the outcome of
+// the nodes it reaches for good: visiting them again gives the same
+// outcome, and nothing else, as long as no node has been walked again in
+// full since.  So a shallower walk of the same rest takes what the deeper
+// one found, and visits only the dependencies that the deeper one could not
+// walk: those on the stack then (once each: they are named by now, and
+// visits of one give the same outcome), and those met past the walk's
+// budget (every time, since such a visit may have something to say each
+// time).  A cycle is then walked back in time proportional to its depth
+// plus the lengths of its lists, not to their product.
+bool Walk::walk_rest(ListWalk& list, const DepLink* after) {
+  const timestamps::FileTime& node_time = *list.node->time;
+  RestOfList rest;
+  rest.after = after;
+  rest.walked_again = walked_again_;
+  std::unordered_set<const Node*> on_stack;  // listed in rest.passed_over already
+  auto visit = [&](Node* dep) {
+    std::uint64_t writes_before = write_calls_;
+    bool out_of_date = walk_node(dep, node_time);
+    if (!passed_over_) {
+      if (out_of_date) rest.rebuilt = true;
+      add_saturating(rest.write_calls, write_calls_ - writes_before);
+    } else if (!dep->walk.under_way || on_stack.insert(dep).second) {
+      rest.passed_over.push_back(dep);
+    }
+  };
+
+  std::optional<RestOfList>& deeper = list.deeper_rest;
+  if (deeper && deeper->after == after && deeper->walked_again == walked_again_) {
+    RestOfList found = std::move(*deeper);
+    rest.rebuilt = found.rebuilt;
+    rest.write_calls = found.write_calls;
+    if (found.write_calls > 0) script_.ensure_script();
+    add_saturating(write_calls_, found.write_calls);
+    for (Node* dep : found.passed_over) visit(dep);
+  } else {
+    for (const DepLink* link = after->next; link; link = link->next) visit(link->node);
+  }
+  deeper.reset();
+  bool rebuilt = rest.rebuilt;
+  if (list.outer) list.outer->deeper_rest = std::move(rest);
+  return rebuilt;
+}
+
 bool Walk::walk_node(Node* node, const timestamps::FileTime& parent_time) {
   ++walk_depth_;
   bool result = false;
   std::size_t free_here = dos::free_stack();
   deepest_level_ = std::max(deepest_level_, walk_depth_);
   least_free_ = std::min(least_free_, free_here);
-  if (stack_ran_out_ && node->walk.active > 0) {
+  bool passed_over = true;
+  if (stack_ran_out_ && node->walk.under_way) {
     report_no_room(node, true);
   } else if (walk_depth_ > settings_.walk_levels || free_here < 512) {
     stack_ran_out_ = true;
@@ -137,7 +243,9 @@ bool Walk::walk_node(Node* node, const timestamps::FileTime& parent_time) {
     bool rebuilt = repeats_known_walk(node, free_here) ? repeat_known_walk(node, free_here)
                                                         : walk_in_full(node, free_here);
     result = rebuilt || settings_.all_obsolete || timestamps::compare_time(*node->time, parent_time) > 0;
+    passed_over = false;
   }
+  passed_over_ = passed_over;
   --walk_depth_;
   return result;
 }

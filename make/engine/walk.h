@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <vector>
 
 #include "make/timestamps/file_time.h"
 
@@ -15,8 +17,39 @@ namespace engine {
 
 class NodeGraph;
 class ScriptWriter;
+struct DepLink;
 struct Node;
 struct RunSettings;
+
+// What walking the rest of a node's dependency list gave, once the stack had
+// run out below the link before it (see Walk::walk_rest).
+struct RestOfList {
+  const DepLink* after = nullptr;  // the link before the rest
+  std::uint64_t walked_again = 0;  // Walk::walked_again_ when the walk of the rest began
+  bool rebuilt = false;            // a visit that went on made the node out of date
+  std::uint64_t write_calls = 0;   // those visits handed this many rebuilt nodes to the script writer
+  // The visits that could go no deeper, in list order: a node that was on
+  // the stack once, a node met past the walk's budget every time.
+  std::vector<Node*> passed_over;
+};
+
+// A walk of a node's dependency list in progress (see Walk::walk_list).
+struct ListWalk {
+  Node* node;
+  ListWalk* outer;              // the walk of the same node's list that this one is under, if any
+  int level;                    // the node's depth
+  std::size_t free_here;        // the stack free at the node's visit
+  std::uint64_t writes_before;  // Walk::write_calls_ when the walk began
+  std::uint64_t walked_again;   // Walk::walked_again_ when the walk began
+  // The dependency being visited, and what the visits before it gave:
+  const DepLink* link = nullptr;
+  bool rebuilt = false;        // ... one made the node out of date
+  std::uint64_t write_calls = 0;  // ... they handed this many rebuilt nodes to the script writer
+  int deepest_level = 0;       // ... Walk::deepest_level_ after them
+  std::size_t least_free = 0;  // ... Walk::least_free_ after them
+  // What a deeper walk of the same list gave for its rest.
+  std::optional<RestOfList> deeper_rest = std::nullopt;
+};
 
 // Above this depth, running out of stack is reported as a recursive
 // dependency rather than as a lack of memory.
@@ -45,6 +78,9 @@ class Walk {
   bool repeats_known_walk(const Node* node, std::size_t free_here) const;
   bool repeat_known_walk(const Node* node, std::size_t free_here);
   bool walk_in_full(Node* node, std::size_t free_here);
+  bool walk_list(ListWalk& list);
+  bool resumes_outer_walk(const ListWalk& list) const;
+  bool walk_rest(ListWalk& list, const DepLink* after);
 
   const RunSettings& settings_;
   NodeGraph& graph_;
@@ -63,6 +99,10 @@ class Walk {
   // innermost node being walked in full began.
   int deepest_level_ = 0;
   std::size_t least_free_ = std::numeric_limits<std::size_t>::max();
+  bool passed_over_ = false;  // the visit that ended last could go no deeper
+  // Walks in full of nodes that had been walked to the end before.  After
+  // one, an earlier visit of a node may no longer tell what a visit gives.
+  std::uint64_t walked_again_ = 0;
 };
 
 }  // namespace engine

@@ -173,6 +173,64 @@ TEST_F(WalkTest, ACycleWithManyWaysRoundEndsAtOnce) {
   EXPECT_EQ(out, "No changes.\n");
 }
 
+// On the way back round a cycle, every level of it gives what walking its
+// list again would give, though the walk takes what it can from the levels
+// below instead.
+TEST_F(WalkTest, EveryLevelOfACycleGivesWhatItsOwnWalkWould) {
+  struct Case {
+    const char* what;
+    const char* makefile;
+    std::vector<std::pair<const char*, std::uint16_t>> stamps;
+    int walk_levels;
+    bool all_obsolete;
+    const char* out;
+    const char* err;
+  };
+  const Case cases[] = {
+      {"a dependency met past the budget at the deepest level counts at every level above it",
+       "n0 : n1 n0 n0 n0\n\techo n0\n", {{"N0", 2}, {"N1", 3}}, 201, false,
+       "echo n0\r\ndelbat make$$$$.bat\r\n",
+       "MAKEFILE error, recursive dependency: \"N0\"\nMAKEFILE error, recursive dependency: \"N1\"\n"},
+      {"... and is not newer here",
+       "n0 : n1 n0 n0 n0\n\techo n0\n", {{"N0", 2}, {"N1", 2}}, 201, false, "No changes.\n",
+       "MAKEFILE error, recursive dependency: \"N0\"\nMAKEFILE error, recursive dependency: \"N1\"\n"},
+      {"below the depth of the recursion message, each level past the budget is out of room",
+       "n0 : n1 n0 n0 n0\n\techo n0\n", {{"N0", 2}, {"N1", 2}}, 6, false, "No changes.\n",
+       "Out of RAM\nMAKEFILE error, recursive dependency: \"N0\"\nOut of RAM\n"},
+      {"every dependency counts as newer",
+       "n0 : n1 n0 n1 n1\n\techo n0\n", {{"N0", 2}, {"N1", 1}}, 3, true,
+       "echo n0\r\ndelbat make$$$$.bat\r\n",
+       "Out of RAM\nOut of RAM\nMAKEFILE error, recursive dependency: \"N0\"\nOut of RAM\n"},
+      // A's list is B A C: the chain under B, walked before the way round,
+      // no longer fits near the budget and is walked again there.
+      {"a chain before the way round runs out of room near the budget",
+       "a : c a b\n\techo a\nb : d\n\techo b\nd : e\n\techo d\n",
+       {{"A", 5}, {"B", 5}, {"C", 5}, {"D", 5}, {"E", 6}}, 7, false,
+       "echo d\r\necho b\r\necho a\r\ndelbat make$$$$.bat\r\n",
+       "Out of RAM\nMAKEFILE error, recursive dependency: \"A\"\n"},
+      {"... in a cycle of two",
+       "a : b x\n\techo a\nb : a y\n\techo b\ny : z\n\techo y\n",
+       {{"A", 5}, {"B", 5}, {"X", 5}, {"Y", 5}, {"Z", 6}}, 9, false,
+       "echo y\r\necho b\r\necho a\r\ndelbat make$$$$.bat\r\n",
+       "Out of RAM\nMAKEFILE error, recursive dependency: \"A\"\n"},
+  };
+  for (const Case& c : cases) {
+    EngineRun fresh;
+    fresh.settings.script_to_stdout = true;
+    fresh.settings.walk_levels = c.walk_levels;
+    fresh.settings.all_obsolete = c.all_obsolete;
+    fresh.read_text(c.makefile);
+    for (auto [name, t] : c.stamps) fresh.find_node(name)->time = new_time(t, 4662);
+    CaptureStdout();
+    CaptureStderr();
+    fresh.run_roots();
+    std::string fresh_err = GetCapturedStderr();
+    std::string fresh_out = GetCapturedStdout();
+    EXPECT_EQ(fresh_out, c.out) << c.what;
+    EXPECT_EQ(fresh_err, c.err) << c.what;
+  }
+}
+
 TEST_F(WalkTest, ALatticeWithAnAstronomicalNumberOfPathsIsWalkedAtOnce) {
   // Forty layers of two targets, each depending on both of the next layer:
   // 2^40 paths lead from the top to the bottom.
