@@ -88,13 +88,12 @@ bool Walk::repeat_known_walk(const Node* node, std::size_t free_here) {
 bool Walk::walk_in_full(Node* node, std::size_t free_here) {
   WalkMarks& marks = node->walk;
   long shortages_before = shortages_;
-  std::uint64_t writes_before = write_calls_;
   int outer_deepest = deepest_level_;
   std::size_t outer_least_free = least_free_;
   deepest_level_ = walk_depth_;
   least_free_ = free_here;
 
-  ListWalk list{node, marks.under_way, walk_depth_, free_here, write_calls_, walked_again_};
+  ListWalk list{node, marks.under_way, free_here, write_calls_, walked_again_, walk_depth_};
   marks.under_way = &list;
   node_time(node);
   bool rebuilt;
@@ -117,7 +116,7 @@ bool Walk::walk_in_full(Node* node, std::size_t free_here) {
     marks.rebuilt = rebuilt;
     marks.levels_below = deepest_level_ - walk_depth_;
     marks.stack_below = free_here - least_free_;
-    marks.write_calls = write_calls_ - writes_before;
+    marks.write_calls = write_calls_ - list.writes_before;
   }
   deepest_level_ = std::max(outer_deepest, deepest_level_);
   least_free_ = std::min(outer_least_free, least_free_);
@@ -129,15 +128,16 @@ bool Walk::walk_in_full(Node* node, std::size_t free_here) {
 //
 // Until the stack runs out, a walk that meets the node again below itself
 // has gone round a cycle, and will go round it again until the stack runs
-// out.  Every dependency that the shallower walk had visited before the
-// link it is on was walked to the end, so none leads back to a node on the
-// stack, and none can have been walked again since (when nothing has been
-// walked again in full at all).  Visiting them again from here repeats
-// those walks, as long as they fit in the levels and the stack left below
-// this visit; the stack they take is the same at any depth.  So the walk
-// takes what they gave from the shallower walk, and goes on at its link.
+// out.  Every dependency that the shallower walk visited before the link it
+// is on was walked to the end, so none leads back to a node on the stack;
+// and if no node at all has been walked again in full since the shallower
+// walk began, their outcomes still stand.  Visiting them again from here
+// repeats those outcomes, as long as their walks fit in the levels and the
+// stack left below this visit (the stack they take is the same at any
+// depth).  So the walk takes what they gave from the shallower walk, and
+// goes on at its link.
 bool Walk::walk_list(ListWalk& list) {
-  const timestamps::FileTime& node_time = *list.node->time;
+  const timestamps::FileTime& stamp = *list.node->time;
   const DepLink* link = list.node->deps;
   bool rebuilt = false;
   if (resumes_outer_walk(list)) {
@@ -156,7 +156,7 @@ bool Walk::walk_list(ListWalk& list) {
     list.deepest_level = deepest_level_;
     list.least_free = least_free_;
     bool had_room = !stack_ran_out_;
-    if (walk_node(link->node, node_time)) rebuilt = true;
+    if (walk_node(link->node, stamp)) rebuilt = true;
     if (had_room && stack_ran_out_) {
       if (walk_rest(list, link)) rebuilt = true;
       break;
@@ -194,14 +194,14 @@ bool Walk::resumes_outer_walk(const ListWalk& list) const {
 // time).  A cycle is then walked back in time proportional to its depth
 // plus the lengths of its lists, not to their product.
 bool Walk::walk_rest(ListWalk& list, const DepLink* after) {
-  const timestamps::FileTime& node_time = *list.node->time;
+  const timestamps::FileTime& stamp = *list.node->time;
   RestOfList rest;
   rest.after = after;
   rest.walked_again = walked_again_;
   std::unordered_set<const Node*> on_stack;  // listed in rest.passed_over already
   auto visit = [&](Node* dep) {
     std::uint64_t writes_before = write_calls_;
-    bool out_of_date = walk_node(dep, node_time);
+    bool out_of_date = walk_node(dep, stamp);
     if (!passed_over_) {
       if (out_of_date) rest.rebuilt = true;
       add_saturating(rest.write_calls, write_calls_ - writes_before);
@@ -210,9 +210,9 @@ bool Walk::walk_rest(ListWalk& list, const DepLink* after) {
     }
   };
 
-  std::optional<RestOfList>& deeper = list.deeper_rest;
+  std::unique_ptr<RestOfList> deeper = std::move(list.deeper_rest);
   if (deeper && deeper->after == after && deeper->walked_again == walked_again_) {
-    RestOfList found = std::move(*deeper);
+    RestOfList& found = *deeper;
     rest.rebuilt = found.rebuilt;
     rest.write_calls = found.write_calls;
     if (found.write_calls > 0) script_.ensure_script();
@@ -221,9 +221,8 @@ bool Walk::walk_rest(ListWalk& list, const DepLink* after) {
   } else {
     for (const DepLink* link = after->next; link; link = link->next) visit(link->node);
   }
-  deeper.reset();
   bool rebuilt = rest.rebuilt;
-  if (list.outer) list.outer->deeper_rest = std::move(rest);
+  if (list.outer) list.outer->deeper_rest = std::make_unique<RestOfList>(std::move(rest));
   return rebuilt;
 }
 

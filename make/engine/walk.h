@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <optional>
+#include <memory>
 #include <vector>
 
 #include "make/timestamps/file_time.h"
@@ -37,18 +37,18 @@ struct RestOfList {
 struct ListWalk {
   Node* node;
   ListWalk* outer;              // the walk of the same node's list that this one is under, if any
-  int level;                    // the node's depth
   std::size_t free_here;        // the stack free at the node's visit
   std::uint64_t writes_before;  // Walk::write_calls_ when the walk began
   std::uint64_t walked_again;   // Walk::walked_again_ when the walk began
+  int level;                    // the node's depth
   // The dependency being visited, and what the visits before it gave:
   const DepLink* link = nullptr;
-  bool rebuilt = false;        // ... one made the node out of date
   std::uint64_t write_calls = 0;  // ... they handed this many rebuilt nodes to the script writer
-  int deepest_level = 0;       // ... Walk::deepest_level_ after them
-  std::size_t least_free = 0;  // ... Walk::least_free_ after them
+  std::size_t least_free = 0;     // ... Walk::least_free_ after them
+  int deepest_level = 0;          // ... Walk::deepest_level_ after them
+  bool rebuilt = false;           // ... one made the node out of date
   // What a deeper walk of the same list gave for its rest.
-  std::optional<RestOfList> deeper_rest = std::nullopt;
+  std::unique_ptr<RestOfList> deeper_rest = nullptr;
 };
 
 // Above this depth, running out of stack is reported as a recursive
@@ -78,9 +78,11 @@ class Walk {
   bool repeats_known_walk(const Node* node, std::size_t free_here) const;
   bool repeat_known_walk(const Node* node, std::size_t free_here);
   bool walk_in_full(Node* node, std::size_t free_here);
-  bool walk_list(ListWalk& list);
+  [[gnu::always_inline]] inline bool walk_list(ListWalk& list);  // (one frame less at every level)
   bool resumes_outer_walk(const ListWalk& list) const;
-  bool walk_rest(ListWalk& list, const DepLink* after);
+  // (Kept out of the walk's recursion: its locals would take stack at
+  // every level of it.)
+  [[gnu::noinline]] bool walk_rest(ListWalk& list, const DepLink* after);
 
   const RunSettings& settings_;
   NodeGraph& graph_;
