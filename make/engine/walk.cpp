@@ -34,6 +34,9 @@
 namespace engine {
 namespace {
 
+// A visit with less stack than this free goes no deeper.
+constexpr std::size_t kStackMargin = 512;
+
 void add_saturating(std::uint64_t& total, std::uint64_t more) {
   total = more > std::numeric_limits<std::uint64_t>::max() - total ? std::numeric_limits<std::uint64_t>::max()
                                                                      : total + more;
@@ -70,14 +73,21 @@ void Walk::report_no_room(Node* node, bool in_cycle) {
 bool Walk::repeats_known_walk(const Node* node, std::size_t free_here) const {
   const WalkMarks& marks = node->walk;
   if (marks.known && marks.after_shortage) return true;
-  return marks.known && walk_depth_ + marks.levels_below <= settings_.walk_levels && free_here >= marks.stack_below + 512;
+  return marks.known && walk_depth_ + marks.levels_below <= settings_.walk_levels &&
+         free_here >= marks.stack_below + kStackMargin;
+}
+
+// Counts `calls` hand-overs to the script writer that an earlier walk made,
+// as this walk would have made them: the script is opened as they opened it.
+void Walk::repeat_writes(std::uint64_t calls) {
+  if (calls > 0) script_.ensure_script();
+  add_saturating(write_calls_, calls);
 }
 
 // Takes the outcome of the node's last walk; true when it was rebuilt.
 bool Walk::repeat_known_walk(const Node* node, std::size_t free_here) {
   const WalkMarks& marks = node->walk;
-  if (marks.write_calls > 0) script_.ensure_script();
-  add_saturating(write_calls_, marks.write_calls);
+  repeat_writes(marks.write_calls);
   deepest_level_ = std::max(deepest_level_, walk_depth_ + marks.levels_below);
   least_free_ = std::min(least_free_, free_here - marks.stack_below);
   return marks.rebuilt;
@@ -144,8 +154,7 @@ bool Walk::walk_list(ListWalk& list) {
     const ListWalk& outer = *list.outer;
     link = outer.link;
     rebuilt = outer.rebuilt;
-    if (outer.write_calls > 0) script_.ensure_script();
-    add_saturating(write_calls_, outer.write_calls);
+    repeat_writes(outer.write_calls);
     deepest_level_ = std::max(deepest_level_, outer.deepest_level - outer.level + list.level);
     least_free_ = std::min(least_free_, outer.least_free - (outer.free_here - list.free_here));
   }
@@ -175,7 +184,7 @@ bool Walk::resumes_outer_walk(const ListWalk& list) const {
   // left this little stack free: there must be room for them here too.
   int levels = outer->deepest_level - outer->level;
   std::size_t drop = outer->free_here - list.free_here;
-  return list.level + levels <= settings_.walk_levels && outer->least_free >= drop + 512;
+  return list.level + levels <= settings_.walk_levels && outer->least_free >= drop + kStackMargin;
 }
 
 // Visits the dependencies after `after`, below which the stack ran out;
@@ -215,8 +224,7 @@ bool Walk::walk_rest(ListWalk& list, const DepLink* after) {
     RestOfList& found = *deeper;
     rest.rebuilt = found.rebuilt;
     rest.write_calls = found.write_calls;
-    if (found.write_calls > 0) script_.ensure_script();
-    add_saturating(write_calls_, found.write_calls);
+    repeat_writes(found.write_calls);
     for (Node* dep : found.passed_over) visit(dep);
   } else {
     for (const DepLink* link = after->next; link; link = link->next) visit(link->node);
@@ -235,7 +243,7 @@ bool Walk::walk_node(Node* node, const timestamps::FileTime& parent_time) {
   bool passed_over = true;
   if (stack_ran_out_ && node->walk.under_way) {
     report_no_room(node, true);
-  } else if (walk_depth_ > settings_.walk_levels || free_here < 512) {
+  } else if (walk_depth_ > settings_.walk_levels || free_here < kStackMargin) {
     stack_ran_out_ = true;
     report_no_room(node, false);
   } else {

@@ -76,6 +76,7 @@ class Walk {
  private:
   void report_no_room(Node* node, bool in_cycle);
   bool repeats_known_walk(const Node* node, std::size_t free_here) const;
+  void repeat_writes(std::uint64_t calls);
   bool repeat_known_walk(const Node* node, std::size_t free_here);
   bool walk_in_full(Node* node, std::size_t free_here);
   [[gnu::always_inline]] inline bool walk_list(ListWalk& list);  // (one frame less at every level)

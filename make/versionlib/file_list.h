@@ -7,9 +7,9 @@
 // extension is closest to the library's wins.
 //
 // Nothing is allocated: one line buffer serves every nesting level, and each
-// open list keeps its own handle, offset and bytes read ahead.  Traces go to standard output
-// when asked for (dosmake's -d); failure messages go into the library
-// lookup's message buffer.
+// open list keeps its own handle, offset and bytes read ahead.  Traces go to
+// standard output when asked for (dosmake's -d); failure messages go into
+// the library lookup's message buffer.
 #pragma once
 
 #include <cstdint>
