@@ -55,8 +55,18 @@ struct Replacement {
   std::string target_path;  // the file it takes the place of when finished
 };
 
-// The directory listings a FileSystem keeps (its own business).
-struct ListingCache;
+// The directory answer for a name, half done (FileSystem::plan_fetch): the
+// answer, or the path whose stat gives it.
+struct FetchPlan {
+  Fetched answer;               // the answer, unless a path is named below
+  const char* entry = nullptr;  // the path to stat, when it is the name of an entry of a kept listing
+  std::string path;             // ... else the path to stat, if not empty
+  bool wants_stat() const { return entry || !path.empty(); }
+};
+
+// How the file system resolves names and what it remembers of directories
+// (each system has its own).
+class PathResolver;
 
 class FileSystem {
  public:
@@ -75,14 +85,21 @@ class FileSystem {
   // nothing (never for a directory).
   std::optional<DosStamp> find_first(std::string_view name);
 
-  // find_first for every name at once, with up to `threads` threads asking
-  // the system in parallel; the answers come in the order of `names`.  A
+  // Whether asking ahead (fetch) pays: false where the system answers every
+  // lookup as quickly itself, and fetch then knows nothing.
+  bool fetches_ahead() const;
+
+  // find_first asked ahead of when it is wanted (see stamp_fetcher.h).  A
   // name that leads to a symbolic link is not fetched: what it names may
   // come into being or change under another name.
-  std::vector<Fetched> find_all(const std::vector<std::string_view>& names, int threads);
-
-  // find_all for one name, on the caller's thread.
   Fetched fetch(std::string_view name);
+
+  // fetch in two halves, so that the second may run on other threads: the
+  // first resolves the name (reading directories), the second, stat_fetched,
+  // asks for the time stamp of the path it names.
+  FetchPlan plan_fetch(std::string_view name);
+  // What stat says of `path` (a plan's); touches nothing of a FileSystem.
+  static Fetched stat_fetched(const char* path);
 
   // Opens an existing file for reading, bytes as stored.  Never a directory
   // (errno ENOENT when nothing matches, EISDIR for a directory).
@@ -130,7 +147,7 @@ class FileSystem {
   void forget_directories();
 
  private:
-  std::unique_ptr<ListingCache> listings_;  // null unless listings are kept
+  std::unique_ptr<PathResolver> resolver_;
 };
 
 // The identity of an open file, or nothing.

@@ -5,10 +5,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <memory>
+#include <thread>
 
 #include "dos/dos_time.h"
 #include "dos/files.h"
+#include "dos/stamp_fetcher.h"
 #include "tests/support/test_support.h"
 #include "text/ascii.h"
 
@@ -123,7 +127,22 @@ TEST_P(NamesTest, FindFirstGivesThePackedTimeOfARegularFileOnly) {
   EXPECT_FALSE(fs.find_first(at("none")));
 }
 
-TEST_P(NamesTest, FindAllAnswersAsFindFirstDoes) {
+// Every name handed to a fetcher over a fresh file system like `fs`, with
+// `threads` threads at the end; the answers in the order of the names.
+std::vector<dos::Fetched> fetch_all(bool keep_listings, const std::vector<std::string>& names, int threads,
+                                    std::size_t before_finish) {
+  std::vector<dos::Fetched> answers(names.size());
+  dos::StampFetcher fetcher(std::make_unique<dos::FileSystem>(keep_listings));
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    fetcher.add(names[i].c_str(), &answers[i]);
+    // (Some time for the fetcher's own thread to take a part of them.)
+    if (i + 1 == before_finish) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(fetcher.finish(threads));
+  return answers;
+}
+
+TEST_P(NamesTest, TheFetchAnswersAsFindFirstDoes) {
   SKIP_ON_WINDOWS("nothing is fetched ahead on Windows: every name is asked when it is wanted");
   std::vector<std::string> names;
   for (int i = 0; i < 500; ++i) {
@@ -133,37 +152,41 @@ TEST_P(NamesTest, FindAllAnswersAsFindFirstDoes) {
     if (i % 7 == 0) mkdir(at("d" + std::to_string(i)).c_str(), 0755);
     names.push_back(at(i % 2 ? name : text::upper_cased(name)));
     names.push_back(at("D" + std::to_string(i)));
+    names.push_back(at("sub/../" + name));
   }
-  std::vector<std::string_view> views(names.begin(), names.end());
+  mkdir(at("sub").c_str(), 0755);
   for (int threads : {0, 1, 4}) {
-    auto all = fs.find_all(views, threads);
-    ASSERT_EQ(all.size(), names.size());
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      EXPECT_TRUE(all[i].known) << names[i];
-      EXPECT_EQ(all[i].stamp, fs.find_first(names[i])) << names[i];
+    for (std::size_t before_finish : {std::size_t{0}, names.size() / 2, names.size()}) {
+      auto all = fetch_all(GetParam(), names, threads, before_finish);
+      ASSERT_EQ(all.size(), names.size());
+      for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_TRUE(all[i].known) << names[i];
+        EXPECT_EQ(all[i].stamp, fs.find_first(names[i])) << names[i];
+      }
     }
   }
 }
 
 // A name that leads to a symbolic link is left to be asked when wanted: the
 // link may come to lead to a file, or to another one, under another name.
-TEST_P(NamesTest, FindAllLeavesLinksToBeAskedLater) {
+TEST_P(NamesTest, TheFetchLeavesLinksToBeAskedLater) {
   SKIP_ON_WINDOWS("symbolic links, and nothing is fetched ahead on Windows");
   write_file(at("real.c"), "x");
   ASSERT_EQ(symlink("real.c", at("link.c").c_str()), 0);
   ASSERT_EQ(symlink("later.c", at("dangling.c").c_str()), 0);
   std::vector<std::string> names = {at("REAL.C"), at("LINK.C"), at("DANGLING.C"), at("link.c"), at("NONE.C"),
                                     at("dangling.c")};
-  std::vector<std::string_view> views(names.begin(), names.end());
-  auto all = fs.find_all(views, 2);
-  EXPECT_TRUE(all[0].known);
-  EXPECT_TRUE(all[0].stamp);
-  EXPECT_FALSE(all[1].known);
-  EXPECT_FALSE(all[2].known);
-  EXPECT_FALSE(all[3].known);
-  EXPECT_TRUE(all[4].known);
-  EXPECT_FALSE(all[4].stamp);
-  EXPECT_FALSE(all[5].known);
+  for (std::size_t before_finish : {std::size_t{0}, names.size()}) {
+    auto all = fetch_all(GetParam(), names, 2, before_finish);
+    EXPECT_TRUE(all[0].known);
+    EXPECT_TRUE(all[0].stamp);
+    EXPECT_FALSE(all[1].known);
+    EXPECT_FALSE(all[2].known);
+    EXPECT_FALSE(all[3].known);
+    EXPECT_TRUE(all[4].known);
+    EXPECT_FALSE(all[4].stamp);
+    EXPECT_FALSE(all[5].known);
+  }
 }
 
 TEST_P(NamesTest, OpenReadOpensInAnyCaseButNeverADirectory) {
@@ -374,6 +397,37 @@ TEST(KeptListings, AnswerLaterLookupsAndKnowWhatWasCreated) {
   EXPECT_FALSE(fs.resolve(dir / "TWO", Want::anything));
   fs.forget_directories();
   EXPECT_EQ(fs.resolve(dir / "TWO", Want::anything), dir / "two");
+}
+
+// A file made through one spelling of a directory is there for every other
+// spelling of it: the listings are kept by directory, not by path.
+TEST(KeptListings, KnowWhatWasCreatedHoweverItsDirectoryIsSpelled) {
+  SKIP_ON_WINDOWS("kept listings: Windows finds names itself and keeps none");
+  TempDir dir;
+  write_file(dir / "sub/x", "x");
+  dos::FileSystem fs(true);
+  testing_support::ChangeDir in(dir.path());
+  const std::vector<std::string> spellings = {"NEW.BAT", "sub\\..\\NEW.BAT", "./sub/../new.bat", dir / "New.Bat",
+                                              "../" + dir.path().substr(dir.path().rfind('/') + 1) + "/NEW.BAT"};
+  for (const std::string& name : spellings) EXPECT_FALSE(fs.find_first(name)) << name;  // every listing read
+  auto created = fs.create("new.bat", {});
+  ASSERT_TRUE(created);
+  dos::close(created->handle);
+  for (const std::string& name : spellings) EXPECT_TRUE(fs.find_first(name)) << name;
+}
+
+// A name that ends in a separator names a directory, never a file.
+TEST_P(NamesTest, ATrailingSeparatorNamesADirectoryOnly) {
+  write_file(at("tools.arc"), "x");
+  mkdir(at("obj").c_str(), 0755);
+  for (const char* name : {"TOOLS.ARC\\", "tools.arc/", "TOOLS.ARC\\\\"}) {
+    EXPECT_FALSE(fs.find_first(at(name))) << name;
+    EXPECT_FALSE(resolve(at(name), Want::anything)) << name;
+    EXPECT_EQ(fs.open_regular(at(name)), -1) << name;
+  }
+  EXPECT_EQ(resolve(at("OBJ\\"), Want::directory), at("obj"));
+  EXPECT_EQ(resolve(at("OBJ/"), Want::anything), at("obj"));
+  EXPECT_FALSE(resolve(at("OBJ/"), Want::regular_file));
 }
 
 // ".." is no entry of a listing, but it is asked once too.

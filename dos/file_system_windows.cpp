@@ -33,7 +33,7 @@
 namespace dos {
 
 // Windows finds names regardless of case itself: nothing is kept.
-struct ListingCache {};
+class PathResolver {};
 
 namespace {
 
@@ -319,11 +319,13 @@ std::optional<DosStamp> FileSystem::find_first(std::string_view name) {
 // Nothing is fetched ahead on Windows: it answers from its own cache of the
 // directories, and whether two names are one file (a hard link, a junction)
 // would cost opening every file.  Every name is asked when it is wanted.
-std::vector<Fetched> FileSystem::find_all(const std::vector<std::string_view>& names, int) {
-  return std::vector<Fetched>(names.size());
-}
+bool FileSystem::fetches_ahead() const { return false; }
 
 Fetched FileSystem::fetch(std::string_view) { return {}; }
+
+FetchPlan FileSystem::plan_fetch(std::string_view) { return {}; }
+
+Fetched FileSystem::stat_fetched(const char*) { return {}; }
 
 int FileSystem::open_read(std::string_view name) {
   auto entry = find(name, Want::anything);

@@ -28,7 +28,7 @@ MakeRun::MakeRun(const RunSettings& run_settings) : settings(run_settings) {
 }
 
 int MakeRun::run_makefile(const char* name) {
-  int handle = fs.open_read(name);
+  int handle = fs_->open_read(name);
   if (handle < 0) return -1;
   if (auto identity = dos::file_id(handle)) script.set_makefile_identity(*identity);
   // A makefile holds a name for every fifty bytes or so.
@@ -38,13 +38,13 @@ int MakeRun::run_makefile(const char* name) {
     // The time stamps are fetched while the makefile is read, each name as
     // soon as the makefile names it; the walk finds them ready.
     std::optional<dos::StampFetcher> fetcher;
-    if (settings.fetch_threads > 0) {
-      fetcher.emplace(fs);
-      graph.on_new_node = [&fetcher](Node* node) { fetcher->add(node->name, &node->fetched); };
+    if (settings.fetch_threads > 0 && fs_->fetches_ahead()) {
+      fetcher.emplace(std::move(fs_));
+      graph.on_new_node = [&fetcher](Node* node) { fetcher->add(node->spelling, &node->fetched); };
     }
     read_makefile(makefile, graph, macros);
     graph.on_new_node = nullptr;
-    if (fetcher) fetcher->finish(settings.fetch_threads);
+    if (fetcher) fs_ = fetcher->finish(settings.fetch_threads);
     walk.run_roots();
   }
   dos::close(handle);
@@ -54,7 +54,7 @@ int MakeRun::run_makefile(const char* name) {
 void MakeRun::forget_fetched_script(bool other_names) {
   std::string_view script_base = base_name(settings.script_name);
   for (Node* node = graph.node_list; node; node = node->next)
-    if (node->fetched.known && (other_names || text::equal_folded(base_name(node->name), script_base)))
+    if (node->fetched.known && (other_names || text::equal_folded(base_name(node->spelling), script_base)))
       node->fetched = dos::Fetched{};
 }
 

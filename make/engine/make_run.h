@@ -31,11 +31,18 @@ class MakeRun {
   int run_makefile(const char* name);
 
   RunSettings settings;
-  dos::FileSystem fs{true};  // every directory is read once
   MacroTable macros;
   NodeGraph graph;
-  timestamps::TimeLookup times{fs, settings.debug};
-  ScriptWriter script{settings, macros, fs};
+
+ private:
+  // Every directory is read once.  While the makefile is read with fetch
+  // threads, the fetcher holds it (the reader has no way to it, and the
+  // lookups below are not asked then).
+  std::unique_ptr<dos::FileSystem> fs_ = std::make_unique<dos::FileSystem>(true);
+
+ public:
+  timestamps::TimeLookup times{*fs_, settings.debug};
+  ScriptWriter script{settings, macros, *fs_};
   Walk walk{settings, graph, script, times};
 
  private:

@@ -8,16 +8,53 @@
 #include "text/name_hash.h"
 
 namespace engine {
+namespace {
 
-Node* NodeGraph::find_node(std::string_view name) const { return find_hashed(name, text::hash_name(name)); }
+// Whether `name` is written as its key would be: upper case, '\\' alone
+// between directories, no "." component.  (Nearly every name is, or differs
+// only in case.)
+bool is_plain(std::string_view name) {
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    char c = name[i];
+    if (c == '/' || (c >= 'a' && c <= 'z')) return false;
+    if (c == '.' && (i == 0 || name[i - 1] == '\\') && (i + 1 == name.size() || name[i + 1] == '\\')) return false;
+  }
+  return true;
+}
 
-Node* NodeGraph::find_hashed(std::string_view name, std::uint32_t hash) const {
+// The key of `name` into `key`: upper-cased, each '/' as '\\', and every "."
+// component dropped (".\\X.O" is "X.O", "A\\.\\B" is "A\\B"); ".." stays.  A name
+// of "." components alone keeps its first.
+void make_key(std::string_view name, std::string& key) {
+  key.clear();
+  for (std::size_t at = 0; at <= name.size();) {
+    std::size_t end = at;
+    while (end < name.size() && name[end] != '/' && name[end] != '\\') ++end;
+    std::string_view part = name.substr(at, end - at);
+    bool last = end == name.size();
+    if (part != ".") {
+      for (char c : part) key += text::to_upper(c);
+      if (!last) key += '\\';
+    }
+    at = end + 1;
+  }
+  if (key.empty() && !name.empty()) key = name.substr(0, 1);
+}
+
+}  // namespace
+
+Node* NodeGraph::find_node(std::string_view name) const {
+  make_key(name, key_);
+  return find_hashed(key_, text::hash_name(key_));
+}
+
+Node* NodeGraph::find_hashed(std::string_view key, std::uint32_t hash) const {
   if (index_.empty()) return nullptr;
   std::size_t mask = index_.size() - 1;
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
     const IndexSlot& slot = index_[i];
     if (!slot.node) return nullptr;
-    if (slot.hash == hash && name == slot.node->name) return slot.node;
+    if (slot.hash == hash && key == slot.node->key) return slot.node;
   }
 }
 
@@ -41,15 +78,23 @@ void NodeGraph::reserve(std::size_t nodes) {
     if (slot.node) place(slot);
 }
 
-Node* NodeGraph::get_node(char* name) {
-  // Upper-cased and hashed in one pass.
-  std::size_t size = std::strlen(name);
-  std::uint32_t hash = text::upcase_and_hash(name, size);
-  std::string_view view(name, size);
-  if (Node* existing = find_hashed(view, hash)) return existing;
+Node* NodeGraph::get_node(std::string_view name) {
+  bool plain = is_plain(name);
+  if (!plain) make_key(name, key_);
+  std::string_view key = plain ? name : std::string_view(key_);
+  std::uint32_t hash = text::hash_name(key);
+  if (Node* existing = find_hashed(key, hash)) return existing;
   if (2 * (nodes_.size() + 1) > index_.size()) grow_index();
   Node& node = nodes_.make();
-  node.name = names_.copy(view);
+  if (plain) {
+    node.name = node.spelling = node.key = names_.copy(name);
+  } else {
+    node.spelling = names_.copy(name);
+    char* upper = names_.copy(name);
+    text::upcase(upper);
+    node.name = upper;
+    node.key = key == upper ? upper : names_.copy(key);
+  }
   node.next = node_list;
   node_list = &node;
   place(IndexSlot{hash, &node});
@@ -57,10 +102,9 @@ Node* NodeGraph::get_node(char* name) {
   return &node;
 }
 
-void NodeGraph::add_dep(Node* node, char* name) {
+void NodeGraph::add_dep(Node* node, std::string_view name) {
   if (!node) {
-    text::upcase(name);
-    std::fprintf(stderr, "No current root, can't add dependency '%s'\n", name);
+    std::fprintf(stderr, "No current root, can't add dependency '%s'\n", text::upper_cased(name).c_str());
     return;
   }
   Node* dependency = get_node(name);

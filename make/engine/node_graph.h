@@ -41,7 +41,15 @@ struct WalkMarks {
 };
 
 struct Node {
-  char* name = nullptr;                 // upper case, in the graph's arena; unique within node_list
+  // The name as the makefile first wrote it, upper-cased: the name printed.
+  // In the graph's arena, as are the two below.
+  const char* name = nullptr;
+  // ... as the makefile first wrote it: the spelling the directory is asked
+  // for first.
+  const char* spelling = nullptr;
+  // ... upper-cased, with '/' as '\' and "." components dropped: what makes
+  // two names one node.  Unique within node_list.
+  const char* key = nullptr;
   // Zero or more lines, each ending in '\n'; none until text is added.  In
   // the graph's arena, complete once the graph's text is finished.
   std::optional<std::string_view> commands;
@@ -115,18 +123,16 @@ class NodeGraph {
   // Called with every node as it is made, if set.
   std::function<void(Node*)> on_new_node;
 
-  // The node whose name equals `name` exactly, or null.  Callers pass
-  // upper-case names.
+  // The node of `name` (in any case, with either separator), or null.
   Node* find_node(std::string_view name) const;
 
-  // Upper-cases `name` in place and returns its node, creating one at the
-  // head of node_list when there is none.
-  Node* get_node(char* name);
+  // The node of `name`, created at the head of node_list when there is none.
+  Node* get_node(std::string_view name);
 
-  // Upper-cases `name` in place and puts a link to its node (created if need
-  // be) at the head of `node`'s dependencies.  With no node, reports that
-  // there is no current root.
-  void add_dep(Node* node, char* name);
+  // Puts a link to the node of `name` (created if need be) at the head of
+  // `node`'s dependencies.  With no node, reports that there is no current
+  // root.
+  void add_dep(Node* node, std::string_view name);
 
   // Appends `text`, without the white space at its start, to the node's
   // command text, ending it with a newline if it does not end in one.
@@ -158,7 +164,7 @@ class NodeGraph {
     std::uint32_t hash = 0;
     Node* node = nullptr;  // none: a free slot
   };
-  Node* find_hashed(std::string_view name, std::uint32_t hash) const;
+  Node* find_hashed(std::string_view key, std::uint32_t hash) const;
   void place(IndexSlot slot);
   // Makes `node` the one whose text is being added to.
   void open_text(Node* node);
@@ -166,7 +172,8 @@ class NodeGraph {
 
   Pool<Node> nodes_;            // every node
   Pool<DepLink> links_;         // every dependency link
-  text::Arena names_;           // every node's name and command text
+  text::Arena names_;           // every node's names and command text
+  mutable std::string key_;     // the key being looked up
   Node* open_node_ = nullptr;   // the node whose command text is being added to, if any
   std::string open_text_;       // ... and that text so far
   std::vector<IndexSlot> index_;  // open addressing by name; the size is a power of two

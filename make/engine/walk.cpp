@@ -46,7 +46,7 @@ void add_saturating(std::uint64_t& total, std::uint64_t more) {
 
 void Walk::node_time(Node* node) {
   if (node->time) return;
-  timestamps::Lookup found = times_.lookup_time(node->name, node->fetched);
+  timestamps::Lookup found = times_.lookup_time(node->name, node->spelling, node->fetched);
   if (found.time) {
     node->time = found.time;
     return;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
+#include <string>
 
 #include "dos/file_system.h"
 #include "dos/files.h"
@@ -123,18 +124,14 @@ int ArcLookup::search_archive(const char* path, const char* member, std::uint16_
   return result;
 }
 
-int ArcLookup::arc_time(char* name, std::uint16_t* time, std::uint16_t* date) {
-  char* cut = nullptr;
-  for (char* p = name; *p; ++p)
-    if (dos::is_separator(*p)) cut = p;
+int ArcLookup::arc_time(std::string_view name, std::uint16_t* time, std::uint16_t* date) {
+  std::size_t cut = name.size();
+  while (cut > 0 && !dos::is_separator(name[cut - 1])) --cut;
   // At least five characters before the separator, one after it at least.
-  if (!cut || cut - name < 5 || cut[1] == '\0') return -1;
-  char separator = *cut;
-  *cut = '\0';
-  int result = -1;
-  if (std::strcmp(cut - 4, ".ARC") == 0) result = search_archive(name, cut + 1, time, date);
-  *cut = separator;
-  return result;
+  if (cut == 0 || cut - 1 < 5 || cut == name.size()) return -1;
+  std::string archive(name.substr(0, cut - 1));
+  if (archive.compare(archive.size() - 4, 4, ".ARC") != 0) return -1;
+  return search_archive(archive.c_str(), std::string(name.substr(cut)).c_str(), time, date);
 }
 
 }  // namespace timestamps

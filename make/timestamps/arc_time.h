@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 
 namespace dos {
 class FileSystem;
@@ -27,9 +28,8 @@ class ArcLookup {
   // archive's own failures print one line on standard output: "could not
   // open %s" (also for an archive that is no regular file), "Could not
   // MALLOC the 8K read buffer", "error reading %s" or "bad archive file,
-  // %s", with the archive's path.  `name` is cut at its last separator
-  // while the archive is searched and is whole again on return.
-  int arc_time(char* name, std::uint16_t* time, std::uint16_t* date);
+  // %s", with the archive's path.
+  int arc_time(std::string_view name, std::uint16_t* time, std::uint16_t* date);
 
   // The read buffer, 8192 bytes: allocated when the first archive has been
   // opened and kept for the rest of the run; null until then (and retried by

@@ -4,7 +4,7 @@
 
 namespace timestamps {
 
-Lookup TimeLookup::lookup_time(char* name, const dos::Fetched& directory) {
+Lookup TimeLookup::lookup_time(const char* name, const char* spelling, const dos::Fetched& directory) {
   std::uint16_t time = 0, date = 0;
   bool in_directory;
   if (directory.known) {
@@ -14,7 +14,7 @@ Lookup TimeLookup::lookup_time(char* name, const dos::Fetched& directory) {
       date = directory.stamp->date;
     }
   } else {
-    in_directory = dir_time(fs_, name, &time, &date) != -1;
+    in_directory = dir_time(fs_, spelling, &time, &date) != -1;
   }
   if (!in_directory && arcs_.arc_time(name, &time, &date) == -1) {
     if (!libraries_) libraries_ = std::make_unique<versionlib::LibraryLookup>(fs_, trace_);

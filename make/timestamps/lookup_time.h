@@ -25,12 +25,14 @@ class TimeLookup {
   // Looks names up through `fs`; the library lookups trace when `trace`.
   TimeLookup(dos::FileSystem& fs, bool trace) : fs_(fs), trace_(trace), arcs_(fs) {}
 
-  // Tries the three sources for `name` (upper case; cut and made whole again
-  // on the way).  The directory's answer may be known already (fetched
-  // ahead, see dos::FileSystem::find_all): then the directory is not asked
-  // again.  A name that is no library reference has no message; the archive
-  // lookup prints its own.
-  Lookup lookup_time(char* name, const dos::Fetched& directory = {});
+  // Tries the three sources for a name: the directory for `spelling` (the
+  // name as written, so that its own spelling is found first), then the
+  // archives and the libraries for `name` (the same name upper-cased, as
+  // their messages show it).  The directory's answer may be known already
+  // (fetched ahead, see dos/stamp_fetcher.h): then the directory is not
+  // asked again.  A name that is no library reference has no message; the
+  // archive lookup prints its own.
+  Lookup lookup_time(const char* name, const char* spelling, const dos::Fetched& directory = {});
 
  private:
   dos::FileSystem& fs_;

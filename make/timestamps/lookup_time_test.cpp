@@ -28,7 +28,7 @@ class LookupTime : public testing::Test {
   Seen look_up(std::string name, const dos::Fetched& directory = {}) {
     Seen seen{};
     seen.out = stdout_of([&] {
-      timestamps::Lookup l = times.lookup_time(name.data(), directory);
+      timestamps::Lookup l = times.lookup_time(name.c_str(), name.c_str(), directory);
       seen.found = l.time.has_value();
       if (l.time) seen.time = *l.time;
       seen.message = l.message;

@@ -1,6 +1,7 @@
 // make, run for real in temporary directories.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -134,6 +135,82 @@ TEST(MakeNames, WildcardsInNamesMatchNothing) {
   EXPECT_EQ(r.err, "Can't get date for file '*.C'\n");
   const std::string expected = not_a_library("*.C") + "No changes.\n";
   EXPECT_EQ(r.out.substr(0, expected.size()), expected);
+}
+
+// How a name is written decides which node it is and which file it finds.
+TEST(MakeNames, OneNodeForOneFileHoweverItIsWritten) {
+  struct Case {
+    const char* what;
+    std::vector<File> files;
+    std::vector<std::string> args;
+    std::string out, err;
+  } cases[] = {
+      {"'/' and '\\' are one separator: the stale object is rebuilt before the link",
+       {{"makefile", -1, "p : obj\\x.o\n\tlink\nobj/x.o : foo.c\n\tcc x\n"}, {"p", 1}, {"obj/x.o", 1}, {"foo.c", 2}},
+       {"-n"}, "cc x\r\nlink\r\ndelbat make$$$$.bat\r\n", ""},
+      {"a \".\" component is dropped; the name first written is the one printed",
+       {{"makefile", -1, "p : .\\x.o obj\\.\\y.o\n\tlink\nx.o : x.c\n\tcc x\nobj/y.o : y.c\n\tcc y\n"},
+        {"p", 3}, {"x.o", 1}, {"x.c", 2}, {"obj/y.o", 1}, {"y.c", 2}},
+       {"-n", "-d"},
+       "cc y\r\ncc x\r\nlink\r\ndelbat make$$$$.bat\r\n"
+       "Y.C " + stamp(2) + "\n\nX.C " + stamp(2) + "\n\nOBJ\\.\\Y.O (root) (rebuilt) " + stamp(1) +
+           "\ncc y\n\tY.C\n\n.\\X.O (root) (rebuilt) " + stamp(1) + "\ncc x\n\tX.C\n\nP (root) (rebuilt) " +
+           stamp(3) + "\nlink\n\tOBJ\\.\\Y.O\n\t.\\X.O\n\n",
+       ""},
+      {"a module name finds its target however it is written",
+       {{"makefile", -1, "all :\n\tall\nobj\\x.o : x.c\n\tcc x\n"}, {"obj/x.o", 1}, {"x.c", 2}},
+       {"-n", "./OBJ/x.o"}, "cc x\r\ndelbat make$$$$.bat\r\n", ""},
+      {"a name that ends in a separator names a directory, never the file of that name",
+       {{"makefile", -1, "t : tools.arc\\\n\techo t\n"}, {"t", 1}, {"tools.arc", 2}},
+       {"-n", "-d"},
+       not_a_library("TOOLS.ARC\\") + "No changes.\nTOOLS.ARC\\ (0, 0)\n\nT (root) " + stamp(1) +
+           "\necho t\n\tTOOLS.ARC\\\n\n",
+       "Can't get date for file 'TOOLS.ARC\\'\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    auto r = run_make(dir, c.files, c.args);
+    EXPECT_EQ(r.out, c.out) << c.what;
+    EXPECT_EQ(r.err, c.err) << c.what;
+    EXPECT_EQ(r.exit_code, 0) << c.what;
+  }
+}
+
+// Of two files whose names differ only in case, the one the makefile names
+// is the one whose time counts.
+TEST(MakeNames, TheSpellingOfTheMakefileIsTriedFirst) {
+  SKIP_ON_WINDOWS("two files whose names differ only in case");
+  TempDir dir;
+  auto r = run_make(dir, {{"makefile", -1, "main.o : main.c\n\tcc main\n"}, {"Main.c", 1}, {"main.o", 2}, {"main.c", 3}},
+                    {"-n", "-d"});
+  EXPECT_EQ(r.out.substr(0, 30), "cc main\r\ndelbat make$$$$.bat\r\n");
+  EXPECT_NE(r.out.find("MAIN.C " + stamp(3)), std::string::npos) << r.out;
+}
+
+// A directory that may be entered but not read: a file in it is found by
+// its own spelling, or its lower-case form.
+TEST(MakeNames, ADirectoryThatCannotBeListedStillAnswersForItsFiles) {
+  SKIP_ON_WINDOWS("permission bits");
+  TempDir dir;
+  testing_support::write_file(dir / "makefile", "t : locked\\F.C\n\tbuild t\nu : locked\\G.C\n\tbuild u\nv : locked\\h.c\n\tbuild v\n");
+  testing_support::write_file(dir / "locked/f.c", "");
+  testing_support::write_file(dir / "locked/G.C", "");
+  testing_support::write_file(dir / "locked/H.C", "");
+  for (const char* name : {"locked/f.c", "locked/G.C", "locked/H.C"})
+    testing_support::set_mtime(dir / name, testing_support::local_time(2020, 1, 1, 12, 0, 0) + 120);
+  for (const char* name : {"t", "u", "v"}) {
+    testing_support::write_file(dir / name, "");
+    testing_support::set_mtime(dir / name, testing_support::local_time(2020, 1, 1, 12, 0, 0) + 60);
+  }
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown((dir / "locked").c_str(), testing_support::kUnprivilegedUser, 0), 0);
+  }
+  ASSERT_EQ(chmod((dir / "locked").c_str(), 0333), 0);
+  auto r = testing_support::run_unprivileged(DOSMAKE_BINARY, {"-n", "-d", "t", "u", "v"}, dir.path());
+  chmod((dir / "locked").c_str(), 0755);
+  // No other spelling is tried: "h.c" does not find H.C there.
+  EXPECT_EQ(r.out.substr(0, r.out.find("delbat")), "build t\r\nbuild u\r\n" + not_a_library("LOCKED\\H.C"));
+  EXPECT_EQ(r.err, "Can't get date for file 'LOCKED\\H.C'\n");
 }
 
 // The makefile that make reads is never replaced by its script.

@@ -16,6 +16,7 @@
 #include "tests/e2e/make_cases.h"
 #include "tests/support/arc_bytes.h"
 #include "tests/support/test_support.h"
+#include "text/ascii.h"
 
 namespace {
 
@@ -125,7 +126,13 @@ Outcome run_project(const Project& p, const std::string& threads) {
   for (const auto& [name, target] : p.symlinks) EXPECT_EQ(symlink(target.c_str(), (dir / name).c_str()), 0);
   // The files are made by run_make; the hard links want them first.
   for (const File& f : p.files) {
-    testing_support::write_file(dir / f.path, f.content);
+    // "@DIR@" in a file stands for the directory the project is in, "@BASE@"
+    // for its last component.
+    std::string content = f.content;
+    std::string base = dir.path().substr(dir.path().rfind('/') + 1);
+    for (auto [mark, value] : {std::pair<std::string, std::string>{"@DIR@", dir.path()}, {"@BASE@", base}})
+      for (std::size_t at; (at = content.find(mark)) != std::string::npos;) content.replace(at, mark.size(), value);
+    testing_support::write_file(dir / f.path, content);
     if (f.minute >= 0)
       testing_support::set_mtime(dir / f.path, testing_support::local_time(2020, 1, 1, 12, 0, 0) + f.minute * 60);
   }
@@ -133,6 +140,11 @@ Outcome run_project(const Project& p, const std::string& threads) {
   std::time_t started = std::time(nullptr);
   o.run = testing_support::run_program(DOSMAKE_BINARY, p.args, dir.path(), {}, {"DOSMAKE_THREADS=" + threads});
   o.run.out = without_times_of_the_run(o.run.out, started);
+  // The directory's name differs from run to run.
+  std::string base = dir.path().substr(dir.path().rfind('/') + 1);
+  for (std::string* text : {&o.run.out, &o.run.err})
+    for (const std::string& name : {base, text::upper_cased(base)})
+      for (std::size_t at; (at = text->find(name)) != std::string::npos;) text->replace(at, name.size(), "@BASE@");
   o.entries = testing_support::entries(dir.path());
   if (!p.script.empty()) {
     for (const std::string& e : o.entries)
@@ -160,6 +172,13 @@ TEST(MakeFetchAhead, RandomProjectsComeOutTheSameWithTheFetchOnAndOff) {
        {}, {{"link.c", "out.bat"}}},
       {{{"makefile", -1, links_makefile}, {"late", 5}}, {"-d", "-onew.bat"}, "new.bat", {{"link.c", "new.bat"}}},
   };
+  // The script named in the makefile by another path than the one it is made
+  // by: every spelling of a directory sees the same entries.
+  for (const char* script_dep : {"sub\\..\\S2.BAT", "@DIR@/s2.bat", "../@BASE@/s2.bat", "./SUB/../s2.bat"})
+    fixed.push_back({{{"makefile", -1, std::string("all : c b a\nc : @DIR@/makefile\nb : ") + script_dep + "\n\techo b\na :\n"},
+                      {"b", 5}},
+                     {"-d", "-oS2.BAT"},
+                     "S2.BAT"});
   for (int i = -static_cast<int>(fixed.size()); i < 150; ++i) {
     Project p = i < 0 ? fixed[static_cast<std::size_t>(i + static_cast<int>(fixed.size()))] : random_project(rng);
     // Links are for administrators only on Windows (where nothing is fetched ahead anyway).
@@ -174,6 +193,42 @@ TEST(MakeFetchAhead, RandomProjectsComeOutTheSameWithTheFetchOnAndOff) {
       EXPECT_EQ(on.entries, off.entries) << what;
       EXPECT_EQ(on.script, off.script) << what;
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// With as little memory as a run without the fetch needs, the fetch gives
+// its memory up rather than end the run: every thread count gives the same.
+TEST(MakeFetchAhead, ARunThatFitsInMemoryWithoutTheFetchFitsWithIt) {
+  SKIP_ON_WINDOWS("limits set with ulimit");
+#ifdef SANITIZED_BUILD
+  GTEST_SKIP() << "the sanitizers reserve more address space than any limit here allows";
+#endif
+  TempDir dir;
+  std::string makefile = "t : x";
+  for (int i = 0; i < 25000; ++i) makefile += (i % 2 ? " " : "\n") + std::string(200, 'd') + std::to_string(i) + ".c";
+  testing_support::write_file(dir / "makefile", makefile + "\n\tbuild\n");
+  testing_support::write_file(dir / "x", "");
+  auto run = [&](long kib, const char* threads) {
+    return testing_support::run_program("/bin/sh", {"-c", "ulimit -v " + std::to_string(kib) + " && exec " DOSMAKE_BINARY " -n"},
+                                        dir.path(), {}, {std::string("DOSMAKE_THREADS=") + threads});
+  };
+  // The least memory (to 256 KiB) in which the run without the fetch ends well.
+  long low = 4096, high = 262144;
+  ASSERT_EQ(run(high, "0").exit_code, 0);
+  while (high - low > 256) {
+    long mid = (low + high) / 2;
+    (run(mid, "0").exit_code == 0 ? high : low) = mid;
+  }
+  auto without = run(high, "0");
+  EXPECT_EQ(without.out, "build\r\ndelbat make$$$$.bat\r\n");
+  for (const char* threads : {"1", "2", "8"}) {
+    auto with = run(high, threads);
+    EXPECT_EQ(with.exit_code, 0) << threads << " threads, " << high << " KiB: " << with.err;
+    EXPECT_EQ(with.out, without.out) << threads << " threads";
   }
 }
 

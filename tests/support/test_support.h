@@ -86,6 +86,20 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
                       const std::string& dir, std::string_view input = {},
                       const std::vector<std::string>& env = {}, int timeout_seconds = 60);
 
+// The user that runs_unprivileged switches to when the tests run as root.
+constexpr unsigned kUnprivilegedUser = 65534;
+
+// A copy of `program` that every user may run, in a directory every user
+// may enter (the build itself may lie in a directory that only its owner
+// may enter); made once per program.
+std::string program_any_user_may_run(const std::string& program);
+
+// run_program as kUnprivilegedUser when the tests run as root (a copy of
+// the program that user may run, in `dir`, which is made that user's
+// first); as the tests' own user otherwise.
+RunResult run_unprivileged(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
+                           const std::vector<std::string>& env = {});
+
 // A program started and left running: its process, and the read end of the
 // pipe that is its standard output, which nobody reads unless the test
 // does (so a program that writes much waits once the pipe is full).

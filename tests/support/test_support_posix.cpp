@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -14,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <stdexcept>
 
 namespace testing_support {
@@ -65,10 +68,17 @@ std::time_t local_time(int year, int month, int day, int hour, int minute, int s
 
 namespace {
 
+// The user the next run_program switches to, if any (run_unprivileged).
+int switch_to_user = -1;
+
 // In a child process: runs `program` in `dir` (unless empty), with `env`
 // added to the environment; never returns.
 [[noreturn]] void exec_in(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
                           const std::vector<std::string>& env) {
+  if (switch_to_user >= 0) {
+    auto id = static_cast<uid_t>(switch_to_user);
+    if (setgroups(0, nullptr) != 0 || setgid(id) != 0 || setuid(id) != 0) _exit(125);
+  }
   if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
   for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
   std::vector<char*> argv;
@@ -166,6 +176,35 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
   waitpid(pid, &status, 0);
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   else if (WIFSIGNALED(status)) result.exit_code = 128 + WTERMSIG(status);
+  return result;
+}
+
+std::string program_any_user_may_run(const std::string& program) {
+  static std::mutex mutex;
+  static std::map<std::string, std::string> copies;
+  std::lock_guard<std::mutex> lock(mutex);
+  auto found = copies.find(program);
+  if (found != copies.end()) return found->second;
+  // Left behind on purpose: a few programs in the system's temporary
+  // directory, one directory per test process.
+  static std::string dir = [] {
+    std::string pattern = (fs::temp_directory_path() / "dosmake-programs-XXXXXX").string();
+    if (!mkdtemp(pattern.data()) || chmod(pattern.c_str(), 0755) != 0) throw std::runtime_error("mkdtemp failed");
+    return pattern;
+  }();
+  std::string copy = dir + "/" + fs::path(program).filename().string();
+  fs::copy_file(program, copy, fs::copy_options::overwrite_existing);
+  if (chmod(copy.c_str(), 0755) != 0) throw std::runtime_error("chmod failed on " + copy);
+  return copies[program] = copy;
+}
+
+RunResult run_unprivileged(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
+                           const std::vector<std::string>& env) {
+  if (geteuid() != 0) return run_program(program, args, dir, {}, env);
+  if (chown(dir.c_str(), kUnprivilegedUser, kUnprivilegedUser) != 0) throw std::runtime_error("chown failed on " + dir);
+  switch_to_user = static_cast<int>(kUnprivilegedUser);
+  RunResult result = run_program(program_any_user_may_run(program), args, dir, {}, env);
+  switch_to_user = -1;
   return result;
 }
 

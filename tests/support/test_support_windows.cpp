@@ -195,4 +195,12 @@ Started start_program(const std::string& program, const std::vector<std::string>
   throw std::runtime_error("start_program is for POSIX systems only, not for " + program);
 }
 
+// Windows has no users to switch to here: the tests' own user runs it.
+std::string program_any_user_may_run(const std::string& program) { return program; }
+
+RunResult run_unprivileged(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
+                           const std::vector<std::string>& env) {
+  return run_program(program, args, dir, {}, env);
+}
+
 }  // namespace testing_support

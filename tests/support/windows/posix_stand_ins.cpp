@@ -44,6 +44,7 @@ int waitpid(int, int*, int) { return unsupported(); }
 uid_t geteuid() { return unsupported(); }
 uid_t getuid() { return unsupported(); }
 int setuid(uid_t) { return unsupported(); }
+int chown(const char*, uid_t, gid_t) { return unsupported(); }
 int setgid(gid_t) { return unsupported(); }
 int setgroups(int, const gid_t*) { return unsupported(); }
 int getrlimit(int, rlimit*) { return unsupported(); }

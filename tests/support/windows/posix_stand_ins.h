@@ -48,3 +48,4 @@ uid_t getuid();
 int setuid(uid_t uid);
 int setgid(gid_t gid);
 int setgroups(int count, const gid_t* groups);
+int chown(const char* path, uid_t owner, gid_t group);

@@ -1,0 +1,114 @@
+// The resolver: turns a DOS name into the path of the entry it names on a
+// POSIX system, one component at a time (names.h says how), with the
+// listings of the listing room.  Only the POSIX sources of dos/ use it.
+//
+// With kept listings, each directory is read once and each directory part
+// of a name (as typed) is resolved once: the file system then expects
+// directories to change only through it, and tells the resolver of every
+// file it makes (added()).  Without, every lookup sees the disk as it is.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "dos/file_system.h"
+#include "dos/listing.h"
+
+namespace dos {
+
+// An entry found for a name.
+struct Found {
+  std::string path;             // where it is, as the system is asked for it ("" is the current directory)
+  bool have_stat = false;       // `st` holds what stat said of it
+  struct stat st {};
+  const char* entry = nullptr;  // its name in a kept listing, good until that listing grows
+  bool through_link = false;    // it is (or may be) a symbolic link, which stat followed
+};
+
+// The directory a name's last component is in.
+struct Parent {
+  std::string dir;         // its path ("" for the current directory, "/" for the root)
+  std::string_view last;   // the last component as typed; empty when the name names a directory itself
+  bool trailing = false;   // the name ended in a separator: the last component must be a directory
+  bool met_link = false;   // a symbolic link (or an entry of a kind not told) led there
+};
+
+class PathResolver {
+ public:
+  explicit PathResolver(bool keep_listings) : keep_(keep_listings) {}
+
+  // The entry `name` names, of the kind `want`, or nothing.  `met_link`,
+  // when given, is set when a symbolic link (or an entry of a kind the
+  // listing does not tell) was met on the way, found or not.
+  std::optional<Found> find(std::string_view name, Want want, bool* met_link = nullptr);
+
+  // The directory of `name`'s last component, resolved, or nothing when a
+  // directory on the way is missing.
+  std::optional<Parent> parent_of(std::string_view name);
+
+  // Finds `comp` in the resolved directory `dir`: the exact spelling if it
+  // has the wanted kind, else the first case variant in byte order that
+  // has.
+  std::optional<Found> find_in(const std::string& dir, std::string_view comp, Want want, bool* met_link = nullptr);
+
+  // The file system made the entry `base` in the directory `dir` (as
+  // resolved): a kept listing of it gets the entry.
+  void added(const std::string& dir, std::string_view base, EntryKind kind);
+
+  // Forgets every listing and every directory resolved.
+  void forget();
+
+ private:
+  // What stat and lstat said of a path that ends in "." or "..", entries
+  // that no listing holds: asked once, as a directory is read once.
+  struct DotEntry {
+    bool there = false;  // stat found it; `st` is what it said
+    struct stat st {};
+    bool is_link = false;  // lstat found a symbolic link (or failed)
+  };
+  // A directory part of a name, resolved.
+  struct ResolvedDir {
+    bool there = false;
+    std::string dir;
+    bool met_link = false;
+  };
+
+  std::optional<Parent> walk_to_parent(std::string_view name);
+  DotEntry dot(const std::string& path);
+  // The listing of the directory at `dir`: kept, or read for this lookup
+  // into `once`; null when it cannot be read.
+  const Listing* listing_of(const std::string& dir, std::unique_ptr<Listing>* once);
+  std::optional<FileId> identity_of(const std::string& dir);
+  std::optional<Found> find_unlisted(const std::string& dir, std::string_view comp, Want want, bool tried_exact);
+
+  bool keep_;
+  ListingCache listings_;
+  std::unordered_map<std::string, DotEntry> dots_;
+  std::unordered_map<std::string, std::optional<FileId>> identities_;  // by directory path
+  std::unordered_map<std::string, ResolvedDir> parents_;               // by directory part as typed
+};
+
+// Reads the directory at `path` ("" for the current one); null when it
+// cannot be read.
+std::unique_ptr<Listing> read_listing(const std::string& path);
+
+// `dir` and `comp` joined with a '/'.
+std::string join(const std::string& dir, std::string_view comp);
+
+// What the system is asked for `path`: "." for the current directory.
+inline const char* on_disk(const std::string& path) { return path.empty() ? "." : path.c_str(); }
+
+// The kind of entry that stat describes.
+EntryKind kind_of(mode_t mode);
+
+// The identity of the file that stat describes.
+inline FileId id_of(const struct stat& st) {
+  return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+}  // namespace dos
