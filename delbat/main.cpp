@@ -1,7 +1,9 @@
 // delbat: removes the batch file it names.  A script written by dosmake
 // ends with "delbat <script>", so that the script deletes itself once it
 // has run.  The name is found as dosmake finds names: the exact spelling
-// first, then any case; '\' and '/' both separate directories.
+// first, then any case; '\' and '/' both separate directories.  A name in
+// double quotes, as the script's last line writes a name with a blank, is
+// taken without them.
 //
 //   delbat <batchfile>
 
@@ -35,10 +37,15 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return 1;
   }
+  // A shell takes the quotes off itself; a program that hands over the
+  // script's last line as it stands leaves them.  No name on DOS or
+  // Windows holds a '"'.
+  std::string_view name = argv[1];
+  if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
   dos::FileSystem fs;
-  if (!fs.remove_file(argv[1])) {
+  if (!fs.remove_file(name)) {
     int error = errno;
-    std::fprintf(stderr, "delbat: cannot remove '%s': %s\n", argv[1],
+    std::fprintf(stderr, "delbat: cannot remove '%.*s': %s\n", static_cast<int>(name.size()), name.data(),
                  error == ENOENT ? "no such file" : std::strerror(error));
     return 1;
   }

@@ -1,5 +1,8 @@
 #include "make/engine/script_writer.h"
 
+#include <string>
+#include <string_view>
+
 #include "dos/interrupts.h"
 #include "dos/text_writer.h"
 #include "make/engine/macros.h"
@@ -7,6 +10,25 @@
 #include "make/engine/run_settings.h"
 
 namespace engine {
+
+namespace {
+
+// The script's name as its last line hands it to delbat, written so that
+// cmd and COMMAND.COM read it back as the one name: in double quotes when
+// it holds a character on which they split a line into arguments or
+// commands, and with each '%' doubled (in a batch file "%%" is one '%', and
+// a lone one starts a variable).  A plain name is written as it is.
+std::string delbat_argument(std::string_view name) {
+  std::string argument;
+  for (char c : name) {
+    argument += c;
+    if (c == '%') argument += '%';
+  }
+  if (name.find_first_of(" \t,;=&|<>^") != std::string_view::npos) argument = '"' + argument + '"';
+  return argument;
+}
+
+}  // namespace
 
 ScriptWriter::~ScriptWriter() {
   if (script_ && script_ != stdout) {
@@ -62,9 +84,7 @@ bool ScriptWriter::finish_script() {
     dos::write_text(script_, deinit);
     dos::write_text(script_, "\n");
   }
-  dos::write_text(script_, "delbat ");
-  dos::write_text(script_, settings_.script_name);
-  dos::write_text(script_, "\n");
+  dos::write_text(script_, "delbat " + delbat_argument(settings_.script_name) + "\n");
   bool written = true;
   if (script_ == stdout) {
     // Standard output stays open: the -d listing may follow.

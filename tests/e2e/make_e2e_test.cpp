@@ -97,6 +97,33 @@ TEST(MakeExample, ScriptNameFromTheCommandLine) {
   EXPECT_EQ(script.substr(script.size() - 14), "delbat x.bat\r\n");
 }
 
+// The last line gives delbat the script's name so that cmd and COMMAND.COM
+// read back that one name: in quotes where they would split it, with '%'
+// doubled; any other name as it is.
+TEST(MakeExample, TheLastLineNamesTheScriptAsABatchFileReadsIt) {
+  struct Case {
+    std::string name;  // after -o
+    std::string line;  // the script's last line
+  } cases[] = {
+      {"make$$$$.bat", "delbat make$$$$.bat\r\n"},
+      {"sub\\x(1).bat", "delbat sub\\x(1).bat\r\n"},
+      {"my build.bat", "delbat \"my build.bat\"\r\n"},
+      {"tab\tbed.bat", "delbat \"tab\tbed.bat\"\r\n"},
+      {"a,b;c=d.bat", "delbat \"a,b;c=d.bat\"\r\n"},
+      {"this&that.bat", "delbat \"this&that.bat\"\r\n"},
+      {"a|b<c>d^e.bat", "delbat \"a|b<c>d^e.bat\"\r\n"},
+      {"100%.bat", "delbat 100%%.bat\r\n"},
+      {"50% off.bat", "delbat \"50%% off.bat\"\r\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    auto r = run_make(dir, example_files(), {"-n", "-o" + c.name});
+    EXPECT_EQ(r.exit_code, 0) << c.name;
+    ASSERT_GE(r.out.size(), c.line.size()) << c.name;
+    EXPECT_EQ(r.out.substr(r.out.size() - c.line.size()), c.line) << c.name;
+  }
+}
+
 TEST(MakeExample, AnExistingScriptOfAnotherCaseIsReplaced) {
   TempDir dir;
   auto files = example_files();

@@ -2,6 +2,7 @@
 // exactly as the README gives them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -130,6 +131,34 @@ TEST(Delbat, RemovesTheNamedFileInAnyCase) {
     for (const std::string& f : c.files)
       if (file_exists(dir / f)) left.push_back(f);
     EXPECT_EQ(left, c.left) << what;
+  }
+}
+
+// The script's last line quotes a name with a blank: delbat takes the name
+// inside the quotes when it is handed the line's argument as it stands, and
+// a shell that reads the line hands it over without them.
+TEST(Delbat, RemovesTheScriptThatTheLastLineNamesInQuotes) {
+  SKIP_ON_WINDOWS("cmd takes the quotes off itself (CmdRunsTheScript runs such scripts)");
+  for (const std::string name : {"my build.bat", "a;b.bat", "scripts\\Go On.bat"}) {
+    for (bool by_shell : {false, true}) {
+      TempDir dir;
+      testing_support::write_file(dir / "makefile", "t :\n\techo t\n");
+      std::filesystem::create_directory(dir / "scripts");
+      auto made = run_program(DOSMAKE_BINARY, {"-o" + name}, dir.path());
+      ASSERT_EQ(made.exit_code, 0) << made.err;
+      std::string on_disk = name;
+      std::replace(on_disk.begin(), on_disk.end(), '\\', '/');
+      std::string script = read_file(dir / on_disk);
+      std::string last = script.substr(script.rfind("delbat "));
+      last.erase(last.size() - 2);  // the CR LF
+      EXPECT_EQ(last, "delbat \"" + name + "\"");
+      std::string argument = last.substr(7);
+      auto r = by_shell ? run_program("/bin/sh", {"-c", "\"$0\" " + argument, DELBAT_BINARY}, dir.path())
+                        : run_program(DELBAT_BINARY, {argument}, dir.path());
+      EXPECT_EQ(r.exit_code, 0) << name << ": " << r.err;
+      EXPECT_EQ(r.err, "") << name;
+      EXPECT_FALSE(file_exists(dir / on_disk)) << name;
+    }
   }
 }
 

@@ -84,4 +84,74 @@ TEST(CmdRunsTheScript, LeavesTheFilesAndNoScript) {
   }
 }
 
+// A script whose name cmd would split: the last line names it so that
+// delbat.bat gets it whole.  cmd is given each one through a batch file
+// that calls it (a name in quotes after "cmd /c" loses them again when it
+// holds a special character).  (A '%' in the name, which the last line
+// doubles, is left out: Wine's cmd scans an argument put into a line once
+// more for variables, so delbat.bat gets a '%' in no form there.)
+TEST(CmdRunsTheScript, RemovesAScriptNamedWithBlanksOrSpecialCharacters) {
+  for (const std::string name : {"my build.bat", "a&b;c,d=e.bat", "x(1).bat", "up^and down.bat"}) {
+    TempDir dir;
+    testing_support::write_file(dir / "makefile", "made.txt :\r\n\techo made> made.txt\r\n");
+    auto made = run_program(DOSMAKE_BINARY, {"-o" + name}, dir.path());
+    ASSERT_EQ(made.exit_code, 0) << made.err;
+    ASSERT_TRUE(file_exists(dir / name)) << name;
+    testing_support::write_file(dir / "run.bat", "@call \"" + name + "\"\r\n");
+
+    auto ran = run_with_cmd(dir, "run.bat", "");
+    EXPECT_EQ(ran.exit_code, 0) << name << ": " << ran.out << ran.err;
+    EXPECT_EQ(ran.err, "") << name;
+    EXPECT_EQ(read_file(dir / "made.txt"), "made\r\n") << name;
+    EXPECT_FALSE(file_exists(dir / name)) << name << ": " << ran.out;
+  }
+}
+
+// The lines that the README gives for stopping at the first failing
+// command under cmd: the script stops with the command's status, the
+// commands after it do not run and the script stays; once the cause is
+// mended the same script runs to its end, also right after a command that
+// failed before it (cmd's echo leaves the status as it is, so ~INIT sets
+// it to 0 first).
+TEST(CmdRunsTheScript, StopsAtTheFirstFailingCommandAndStaysForAnotherTry) {
+  TempDir dir;
+  testing_support::write_file(dir / "makefile",
+                              "~INIT = cmd /c rem\r\n"
+                              "~AFTER = if errorlevel 1 exit /b 1\r\n"
+                              "last.txt : checked\r\n"
+                              "\tcopy first.txt last.txt\r\n"
+                              "checked : first.txt\r\n"
+                              "\tcall check.bat\r\n"
+                              "first.txt : source.txt\r\n"
+                              "\techo first> first.txt\r\n");
+  testing_support::write_file(dir / "source.txt", "the source\r\n");
+  testing_support::write_file(dir / "check.bat", "@exit /b 1\r\n");
+  auto made = run_program(DOSMAKE_BINARY, {}, dir.path());
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  const std::string script = read_file(dir / "make$$$$.bat");
+  ASSERT_EQ(script,
+            "cmd /c rem\r\n"
+            "echo first> first.txt\r\n"
+            "if errorlevel 1 exit /b 1\r\n"
+            "call check.bat\r\n"
+            "if errorlevel 1 exit /b 1\r\n"
+            "copy first.txt last.txt\r\n"
+            "if errorlevel 1 exit /b 1\r\n"
+            "delbat make$$$$.bat\r\n");
+
+  auto stopped = run_with_cmd(dir, "make$$$$.bat", "");
+  EXPECT_EQ(stopped.exit_code, 1) << stopped.out << stopped.err;
+  EXPECT_EQ(read_file(dir / "first.txt"), "first\r\n");
+  EXPECT_FALSE(file_exists(dir / "last.txt")) << stopped.out;
+  EXPECT_EQ(read_file(dir / "make$$$$.bat"), script) << stopped.out;
+
+  testing_support::write_file(dir / "check.bat", "@exit /b 0\r\n");
+  testing_support::write_file(dir / "again.bat", "cmd /c exit 1\r\nmake$$$$.bat\r\n");
+  auto again = run_with_cmd(dir, "again.bat", "");
+  EXPECT_EQ(again.exit_code, 0) << again.out << again.err;
+  EXPECT_EQ(again.err, "");
+  EXPECT_EQ(read_file(dir / "last.txt"), "first\r\n") << again.out;
+  EXPECT_FALSE(file_exists(dir / "make$$$$.bat")) << again.out;
+}
+
 }  // namespace

@@ -23,6 +23,10 @@ check_prefix() {
   for program in dosmake kelpa delbat mkdelta; do
     [ -x "$bin/$program" ] || fail "$program is not installed under $where"
   done
+  # The batch file for DOS, with the CR LF line ends that COMMAND.COM needs.
+  head -n 1 "$where/share/dosmake/delbat.bat" > "$work/first_line" 2> /dev/null ||
+    fail "delbat.bat for DOS is not installed under $where/share/dosmake"
+  expect_bytes "the first line of delbat.bat under $where" "$work/first_line" '@echo off\r\n'
   for page in dosmake kelpa delbat mkdelta; do
     [ -f "$where/share/man/man1/$page.1" ] || fail "the manual page $page.1 is not installed under $where"
   done
