@@ -36,6 +36,21 @@ bool is_link(const std::string& path) {
   return lstat(on_disk(path), &link) != 0 || S_ISLNK(link.st_mode);
 }
 
+// What stat says of the entry at `path` into `found` (have_stat and
+// through_link with it), asking lstat first: a symbolic link is followed
+// then, anything else costs one call.  False when there is no such entry
+// (*met_link is set when it was a link that leads nowhere).
+bool look_at(Found& found, bool* met_link) {
+  if (lstat(on_disk(found.path), &found.st) != 0) return false;
+  found.through_link = S_ISLNK(found.st.st_mode);
+  if (found.through_link) {
+    if (met_link) *met_link = true;
+    if (stat(on_disk(found.path), &found.st) != 0) return false;
+  }
+  found.have_stat = true;
+  return true;
+}
+
 }  // namespace
 
 EntryKind kind_of(mode_t mode) {
@@ -120,11 +135,7 @@ std::optional<Found> PathResolver::find_unlisted(const std::string& dir, std::st
   for (std::string_view spelling : spellings) {
     Found found;
     found.path = join(dir, spelling);
-    if (stat(found.path.c_str(), &found.st) == 0 && kind_fits(kind_of(found.st.st_mode), want)) {
-      found.have_stat = true;
-      found.through_link = is_link(found.path);
-      return found;
-    }
+    if (look_at(found, nullptr) && kind_fits(kind_of(found.st.st_mode), want)) return found;
   }
   return std::nullopt;
 }
@@ -148,13 +159,9 @@ std::optional<Found> PathResolver::find_in(const std::string& dir, std::string_v
   bool tried_exact = !keep_ || !id || !listings_.asked(*id);
   if (tried_exact) {
     found.path = join(dir, comp);
-    if (stat(on_disk(found.path), &found.st) == 0 && kind_fits(kind_of(found.st.st_mode), want)) {
-      found.have_stat = true;
-      found.through_link = is_link(found.path);
-      return found;
-    }
-    struct stat link;
-    if (met_link && lstat(on_disk(found.path), &link) == 0 && S_ISLNK(link.st_mode)) *met_link = true;
+    if (look_at(found, met_link) && kind_fits(kind_of(found.st.st_mode), want)) return found;
+    found.have_stat = false;
+    found.through_link = false;
   }
   std::unique_ptr<Listing> once;
   const Listing* listing = listing_of(dir, &once);

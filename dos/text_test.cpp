@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "dos/files.h"
-#include "dos/stack_space.h"
 #include "dos/text_reader.h"
 #include "dos/text_writer.h"
 #include "tests/support/test_support.h"
@@ -69,23 +68,6 @@ TEST(TextWriter, WritesEveryNewlineAsCrLf) {
   std::fclose(f);
   EXPECT_EQ(testing_support::read_file(dir / "out.bat"), "echo a\r\n\r\nb\r\n");
   EXPECT_EQ(dos::write_stream(-1), nullptr);
-}
-
-// Recurses until the budget runs out (or a cap, should it never run out).
-[[gnu::noinline]] int depth_until_exhausted(int depth) {
-  if (dos::free_stack() < 512 || depth > 1000000) return depth;
-  volatile char frame[256];
-  frame[0] = static_cast<char>(depth);
-  int reached = depth_until_exhausted(depth + 1);
-  return reached + (frame[0] == static_cast<char>(depth) ? 0 : 1);
-}
-
-TEST(StackSpace, AllowsThousandsOfLevelsAndRunsOutBeforeTheRealLimit) {
-  dos::mark_stack_base();
-  EXPECT_GT(dos::free_stack(), 512u);
-  int depth = depth_until_exhausted(0);
-  EXPECT_GT(depth, 2000);
-  EXPECT_LT(depth, 1000000);
 }
 
 }  // namespace

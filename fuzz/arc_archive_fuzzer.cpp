@@ -5,13 +5,15 @@
 #include <string>
 
 #include "dos/file_system.h"
+#include "dos/messages.h"
 #include "fuzz/fuzz_support.h"
 #include "make/timestamps/arc_time.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string archive = fuzz::write_input("FUZZ.ARC", data, size);
   dos::FileSystem fs(true);  // as a run of dosmake has it: each directory read once
-  timestamps::ArcLookup arcs(fs);
+  dos::NoMessages messages;
+  timestamps::ArcLookup arcs(fs, messages);
   for (const char* member : {"PARSE.C", "A", "MISSING.TXT"}) {
     std::string name = archive + "\\" + member;
     std::uint16_t time = 0, date = 0;

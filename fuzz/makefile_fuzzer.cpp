@@ -1,9 +1,11 @@
 // Fuzzes the makefile reader and the walk: any bytes as a makefile, read,
-// walked with the script on standard output, and listed.
+// walked with the script on standard output, and listed.  The time stamps
+// are fetched ahead by 0, 1 or 2 threads, as the input's length has it.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "dos/messages.h"
 #include "fuzz/fuzz_support.h"
 #include "make/engine/make_run.h"
 
@@ -13,7 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   settings.script_to_stdout = true;
   settings.debug = true;
   settings.walk_levels = 220;  // deeper than the recursion message's 200, and quick round a cycle
-  engine::MakeRun run(settings);
+  settings.fetch_threads = static_cast<int>(size % 3);
+  dos::NoMessages messages;
+  engine::MakeRun run(settings, messages);
   run.run_makefile(makefile.c_str());
   run.graph.dump_graph();
   return 0;

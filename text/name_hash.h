@@ -23,6 +23,12 @@ constexpr std::uint64_t upcase_word(std::uint64_t word) {
   return word ^ (lower >> 2);                            // 0x20 off each lower-case letter
 }
 
+// The high bit of every byte of `word` that is zero (a byte beyond the
+// bytes loaded is zero too: callers look for non-zero bytes).
+constexpr std::uint64_t zero_bytes(std::uint64_t word) {
+  return (word - kOnes) & ~word & (0x80 * kOnes);
+}
+
 constexpr std::uint64_t mix(std::uint64_t h, std::uint64_t word) {
   h = (h ^ word) * 0x9E3779B97F4A7C15ull;
   return h ^ (h >> 29);
@@ -61,16 +67,20 @@ inline std::uint32_t hash_folded(std::string_view name) {
 }
 
 // Upper-cases the `size` bytes at `name` in place and returns their hash
-// (that of hash_name of the result).
-inline std::uint32_t upcase_and_hash(char* name, std::size_t size) {
+// (that of hash_name of the result).  With `slashes`, also tells whether a
+// '/' or a '\\' was among them.
+inline std::uint32_t upcase_and_hash(char* name, std::size_t size, bool* slashes = nullptr) {
   std::uint64_t h = 0;
-  std::size_t i = 0;
-  for (; i < size; i += 8) {
+  std::uint64_t seen = 0;
+  for (std::size_t i = 0; i < size; i += 8) {
     std::size_t n = size - i < 8 ? size - i : 8;
-    std::uint64_t word = detail::upcase_word(detail::load(name + i, n));
+    std::uint64_t word = detail::load(name + i, n);
+    if (slashes) seen |= detail::zero_bytes(word ^ ('/' * detail::kOnes)) | detail::zero_bytes(word ^ ('\\' * detail::kOnes));
+    word = detail::upcase_word(word);
     std::memcpy(name + i, &word, n);
     h = detail::mix(h, word);
   }
+  if (slashes) *slashes = seen != 0;
   return detail::finish(h, size);
 }
 

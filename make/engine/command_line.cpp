@@ -8,7 +8,7 @@
 
 #include "dos/environment.h"
 #include "dos/interrupts.h"
-#include "dos/stack_space.h"
+#include "dos/messages.h"
 #include "make/engine/make_run.h"
 #include "make/engine/out_of_memory.h"
 #include "make/engine/run_settings.h"
@@ -28,7 +28,7 @@ constexpr int kStatusNoOutput = 1;    // standard output could not be written
 
 // Scans the arguments into `settings`.  False when the run must end at once
 // (the message has been written).
-bool scan_arguments(int argc, char** argv, RunSettings& settings) {
+bool scan_arguments(int argc, char** argv, RunSettings& settings, dos::Messages& messages) {
   for (int i = 1; i < argc; ++i) {
     char* arg = argv[i];
     if (arg[0] == '-') {
@@ -38,7 +38,7 @@ bool scan_arguments(int argc, char** argv, RunSettings& settings) {
         case 'N': settings.script_to_stdout = true; break;
         case 'F':
           if (i + 1 >= argc) {
-            std::fputs("-f needs filename argument.\n", stderr);
+            messages.diagnose("-f needs filename argument.\n");
             return false;
           }
           settings.makefile_name = argv[++i];
@@ -46,11 +46,11 @@ bool scan_arguments(int argc, char** argv, RunSettings& settings) {
           settings.has_makefile_name = true;
           break;
         case 'O': settings.script_name = arg + 2; break;
-        default: std::fprintf(stderr, "Unknown switch: %c\n", arg[1]); break;
+        default: messages.diagnose("Unknown switch: %c\n", arg[1]); break;
       }
     } else {
       if (settings.module_names.size() >= kMaxModuleNames) {
-        std::fputs("Too many module names.\n", stderr);
+        messages.diagnose("Too many module names.\n");
         return false;
       }
       std::string name = arg;
@@ -74,8 +74,8 @@ int fetch_threads() {
 
 }  // namespace
 
-void usage() {
-  std::fputs(
+void usage(dos::Messages& messages) {
+  messages.write(dos::Channel::report,
       "MAKE - Maintain seperate source files\n\n"
       "SYNOPSIS\n"
       "   MAKE [-f file] [-a] [-n] [-d] [name] ...\n"
@@ -88,41 +88,40 @@ void usage() {
       "      -ofile       'file' is the script file to write to\n\n"
       "AUTHOR\n"
       "   Written for DOS by the makers of the original program.\n"
-      "   Ported to Linux by the maintainers of this port.\n",
-      stdout);
+      "   Ported to Linux by the maintainers of this port.\n");
 }
 
 int make_main(int argc, char** argv) {
-  dos::mark_stack_base();
   install_out_of_memory_handler();
+  dos::StandardMessages messages;
   // An interrupted run leaves no half-written script behind.
   dos::handle_signals(-1, false);
   if (argc == 2 && (argv[1][0] == '?' || std::strcmp(argv[1], "--help") == 0)) {
-    usage();
+    usage(messages);
     return kStatusDone;
   }
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::puts("dosmake " DOSMAKE_VERSION);
+    messages.report("dosmake " DOSMAKE_VERSION "\n");
     return kStatusDone;
   }
   RunSettings settings;
-  if (!scan_arguments(argc, argv, settings)) return kStatusDone;
+  if (!scan_arguments(argc, argv, settings, messages)) return kStatusDone;
   settings.fetch_threads = fetch_threads();
 
-  MakeRun run(settings);
+  MakeRun run(settings, messages);
   bool read_one = false;
   if (settings.has_makefile_name) {
     read_one = run.run_makefile(settings.makefile_name.c_str()) != -1;
-    if (!read_one) std::fprintf(stderr, "Cannot open makefile '%s'.\n", settings.makefile_name.c_str());
+    if (!read_one) messages.diagnose("Cannot open makefile '%s'.\n", settings.makefile_name.c_str());
   } else {
     for (const char* name : kDefaultMakefiles)
       if ((read_one = run.run_makefile(name) != -1)) break;
-    if (!read_one) std::fputs("Cannot open makefile.\n", stderr);
+    if (!read_one) messages.diagnose("Cannot open makefile.\n");
   }
   if (settings.debug) run.graph.dump_graph();
 
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fputs("Cannot write to standard output\n", stderr);
+  if (!messages.flush_reports()) {
+    messages.diagnose("Cannot write to standard output\n");
     return kStatusNoOutput;
   }
   if (!read_one) return kStatusNoMakefile;

@@ -1,10 +1,14 @@
 // The entry of dosmake: the command line, the choice of makefile, the run.
 #pragma once
 
+namespace dos {
+class Messages;
+}
+
 namespace engine {
 
-// Writes the usage text to standard output.
-void usage();
+// Reports the usage text.
+void usage(dos::Messages& messages);
 
 // The whole program: returns the exit status.
 int make_main(int argc, char** argv);

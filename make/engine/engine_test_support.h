@@ -8,6 +8,7 @@
 
 #include "dos/file_system.h"
 #include "dos/files.h"
+#include "dos/messages.h"
 #include "dos/text_reader.h"
 #include "make/engine/make_run.h"
 #include "make/engine/makefile_reader.h"
@@ -23,11 +24,27 @@ using timestamps::zero_time;
 // A run, with the names the test bodies use for its parts.
 class EngineRun {
  public:
-  MakeRun run_{RunSettings{}};
+  dos::RecordedMessages messages;  // everything the run says
+  MakeRun run_{RunSettings{}, messages};
   RunSettings& settings = run_.settings;
   Node*& first_root = run_.graph.first_root;
   Node*& node_list = run_.graph.node_list;
   bool& truncation_reported = run_.macros.truncation_reported;
+
+  // What `f` said as diagnostics (standard error), and as reports
+  // (standard output).
+  template <class F>
+  std::string diagnostics_of(F f) {
+    std::size_t before = messages.diagnostics.size();
+    f();
+    return messages.diagnostics.substr(before);
+  }
+  template <class F>
+  std::string reports_of(F f) {
+    std::size_t before = messages.reports.size();
+    f();
+    return messages.reports.substr(before);
+  }
 
   Node* find_node(const char* name) { return run_.graph.find_node(name); }
   const char* lookup_macro(const char* name) { return run_.macros.lookup_macro(name); }
@@ -38,7 +55,6 @@ class EngineRun {
   }
   void dump_graph() { run_.graph.dump_graph(); }
   void run_roots() { run_.walk.run_roots(); }
-  bool walk_node(Node* node, const FileTime& parent_time) { return run_.walk.walk_node(node, parent_time); }
   static FileTime new_time(std::uint16_t time, std::uint16_t date) { return FileTime{time, date}; }
 
   // Reads `text` as a makefile (it goes through a real file, read as DOS text).
@@ -49,7 +65,7 @@ class EngineRun {
     int handle = fs.open_read(dir / "makefile");
     ASSERT_GE(handle, 0);
     dos::TextReader reader(handle);
-    read_makefile(reader, run_.graph, run_.macros);
+    read_makefile(reader, run_.graph, run_.macros, messages);
     dos::close(handle);
   }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dos/environment.h"
+#include "dos/messages.h"
 
 namespace engine {
 
@@ -64,7 +65,7 @@ void MacroTable::expand_macros(const char* source, char* dest, std::size_t size,
       } else {
         name.assign(start);
         p = start + name.size();
-        std::fprintf(stderr, "Missing `)':\n  %s\n", source);
+        messages_.diagnose("Missing `)':\n  %s\n", source);
       }
     } else {
       name.assign(1, p[1]);
@@ -78,14 +79,14 @@ void MacroTable::expand_macros(const char* source, char* dest, std::size_t size,
       if (!value) value = "";
     }
     if (!value) {
-      std::fprintf(stderr, "Undefined macro: %s\n", name.c_str());
+      messages_.diagnose("Undefined macro: %s\n", name.c_str());
       continue;
     }
     while (*value && stored < size - 1) dest[stored++] = *value++;
   }
   dest[stored] = '\0';
   if (stored == size - 1 && !truncation_reported) {
-    std::fputs("Macro expansion limit exceeded: truncation occurred\n", stderr);
+    messages_.diagnose("Macro expansion limit exceeded: truncation occurred\n");
     truncation_reported = true;
   }
 }

@@ -7,6 +7,10 @@
 #include <unordered_map>
 #include <vector>
 
+namespace dos {
+class Messages;
+}
+
 namespace engine {
 
 // One definition.  A newer definition of a name hides the older ones
@@ -18,6 +22,11 @@ struct Macro {
 
 class MacroTable {
  public:
+  // Says what goes wrong in an expansion to `messages`.
+  explicit MacroTable(dos::Messages& messages) : messages_(messages) {}
+  MacroTable(const MacroTable&) = delete;
+  MacroTable& operator=(const MacroTable&) = delete;
+
   // Set once the expansion-limit message has been written (at most once a run).
   bool truncation_reported = false;
 
@@ -46,6 +55,7 @@ class MacroTable {
   // name, so the table keeps, for every name, a stack of its definitions
   // (newest last): every operation costs a hash probe.
   std::unordered_map<std::string, std::vector<Macro>, Hash, std::equal_to<>> table_;
+  dos::Messages& messages_;
 };
 
 }  // namespace engine

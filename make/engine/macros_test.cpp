@@ -10,17 +10,13 @@
 namespace {
 
 using namespace engine_test;
-using testing::internal::CaptureStderr;
-using testing::internal::GetCapturedStderr;
 
 class MacrosTest : public EngineTest {
  protected:
   // Expands `source` into a buffer of `size`; the messages land in `errors`.
   std::string expand(const std::string& source, std::size_t size = 512) {
     std::string dest(size, '\xff');
-    CaptureStderr();
-    expand_macros(source.c_str(), dest.data(), size, '#');
-    errors = GetCapturedStderr();
+    errors = diagnostics_of([&] { expand_macros(source.c_str(), dest.data(), size, '#'); });
     return dest.c_str();
   }
   std::string errors;

@@ -23,11 +23,14 @@ std::string_view base_name(std::string_view name) {
 
 }  // namespace
 
-MakeRun::MakeRun(const RunSettings& run_settings) : settings(run_settings) {
+MakeRun::MakeRun(const RunSettings& run_settings, dos::Messages& run_messages)
+    : settings(run_settings), messages(run_messages) {
   script.on_created = [this](bool other_names) { forget_fetched_script(other_names); };
 }
 
-int MakeRun::run_makefile(const char* name) {
+int MakeRun::run_makefile(const char* name) { return run_makefile(name, [this] { walk.run_roots(); }); }
+
+int MakeRun::run_makefile(const char* name, const std::function<void()>& run_roots) {
   int handle = fs_->open_read(name);
   if (handle < 0) return -1;
   if (auto identity = dos::file_id(handle)) script.set_makefile_identity(*identity);
@@ -42,10 +45,10 @@ int MakeRun::run_makefile(const char* name) {
       fetcher.emplace(std::move(fs_));
       graph.on_new_node = [&fetcher](Node* node) { fetcher->add(node->spelling, &node->fetched); };
     }
-    read_makefile(makefile, graph, macros);
+    read_makefile(makefile, graph, macros, messages);
     graph.on_new_node = nullptr;
     if (fetcher) fs_ = fetcher->finish(settings.fetch_threads);
-    walk.run_roots();
+    run_roots();
   }
   dos::close(handle);
   return 0;

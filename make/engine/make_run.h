@@ -4,7 +4,11 @@
 // and the fuzz targets do).
 #pragma once
 
+#include <functional>
+#include <memory>
+
 #include "dos/file_system.h"
+#include "dos/messages.h"
 #include "make/engine/macros.h"
 #include "make/engine/node_graph.h"
 #include "make/engine/run_settings.h"
@@ -16,9 +20,10 @@ namespace engine {
 
 class MakeRun {
  public:
-  // A run with `settings`.  The library lookups trace when they say so at
-  // this point; the rest reads them as it goes.
-  explicit MakeRun(const RunSettings& settings);
+  // A run with `settings`, which says everything through `messages`.  The
+  // library lookups trace when the settings say so at this point; the rest
+  // reads them as it goes.
+  MakeRun(const RunSettings& settings, dos::Messages& messages);
   MakeRun(const MakeRun&) = delete;
   MakeRun& operator=(const MakeRun&) = delete;
 
@@ -26,13 +31,18 @@ class MakeRun {
   // nothing else done) when it cannot be opened.  With fetch threads, the
   // directory's answer for every name is fetched while the makefile is read
   // (and what is left after it by several threads), so that the walk finds
-  // them ready; nothing is printed then, and the walk prints what it always
-  // printed.
+  // them ready; nothing is said then, and the walk says what it always
+  // said.
   int run_makefile(const char* name);
 
+  // run_makefile with another walk of the roots than `walk` (the tests'
+  // reference walk).
+  int run_makefile(const char* name, const std::function<void()>& run_roots);
+
   RunSettings settings;
-  MacroTable macros;
-  NodeGraph graph;
+  dos::Messages& messages;
+  MacroTable macros{messages};
+  NodeGraph graph{messages};
 
  private:
   // Every directory is read once.  While the makefile is read with fetch
@@ -41,9 +51,9 @@ class MakeRun {
   std::unique_ptr<dos::FileSystem> fs_ = std::make_unique<dos::FileSystem>(true);
 
  public:
-  timestamps::TimeLookup times{*fs_, settings.debug};
-  ScriptWriter script{settings, macros, *fs_};
-  Walk walk{settings, graph, script, times};
+  timestamps::TimeLookup times{*fs_, settings.debug, messages};
+  ScriptWriter script{settings, macros, *fs_, messages};
+  Walk walk{settings, graph, script, times, messages};
 
  private:
   // The script file was just made or emptied: a name that may be its name

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "dos/messages.h"
 #include "dos/text_reader.h"
 #include "make/engine/macros.h"
 #include "make/engine/node_graph.h"
@@ -27,17 +28,17 @@ Node* begin_rule(NodeGraph& graph, const MacroTable& macros, Node* previous, cha
 
 // A macro line "NAME = value": defines NAME, or undefines it when nothing
 // follows the '='.  The value is the rest of the line as it stands.
-void macro_line(MacroTable& macros, char* name, char* rest) {
+void macro_line(MacroTable& macros, char* name, char* rest, dos::Messages& messages) {
   if (*rest) {
     macros.define_macro(name, rest);
   } else if (macros.undefine_macro(name) < 0) {
-    std::fprintf(stderr, "Can't undefine macro '%s'\n", name);
+    messages.diagnose("Can't undefine macro '%s'\n", name);
   }
 }
 
 }  // namespace
 
-void read_makefile(dos::TextReader& makefile, NodeGraph& graph, MacroTable& macros) {
+void read_makefile(dos::TextReader& makefile, NodeGraph& graph, MacroTable& macros, dos::Messages& messages) {
   char raw[kLineSize];
   char line[kLineSize];
   Node* current_node = nullptr;
@@ -58,7 +59,7 @@ void read_makefile(dos::TextReader& makefile, NodeGraph& graph, MacroTable& macr
     if (!second) {
       graph.add_dep(current_node, first);
     } else if (std::strcmp(second, "=") == 0) {
-      macro_line(macros, first, cursor);
+      macro_line(macros, first, cursor, messages);
     } else if (std::strcmp(second, ":") == 0) {
       current_node = begin_rule(graph, macros, current_node, first, &cursor);
     } else {

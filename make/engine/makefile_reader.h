@@ -2,6 +2,7 @@
 #pragma once
 
 namespace dos {
+class Messages;
 class TextReader;
 }
 
@@ -16,7 +17,7 @@ constexpr int kLineSize = 512;
 
 // Reads the makefile to its end: every line is macro-expanded, stripped of
 // escapes and comments, and taken as a command line, a macro line, a rule
-// or a dependency line.
-void read_makefile(dos::TextReader& makefile, NodeGraph& graph, MacroTable& macros);
+// or a dependency line.  What goes wrong is said to `messages`.
+void read_makefile(dos::TextReader& makefile, NodeGraph& graph, MacroTable& macros, dos::Messages& messages);
 
 }  // namespace engine

@@ -11,10 +11,6 @@
 namespace {
 
 using namespace engine_test;
-using testing::internal::CaptureStderr;
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStderr;
-using testing::internal::GetCapturedStdout;
 
 const char* const kExample = testing_support::kWorkedExample;
 
@@ -22,9 +18,7 @@ class ReaderTest : public EngineTest {
  protected:
   // Reads `text`; returns what went to standard error.
   std::string read(const std::string& text) {
-    CaptureStderr();
-    read_text(text);
-    return GetCapturedStderr();
+    return diagnostics_of([&] { read_text(text); });
   }
 };
 
@@ -47,9 +41,7 @@ TEST_F(ReaderTest, TheWorkedExampleGraph) {
 
 TEST_F(ReaderTest, TheDebugListingOfTheExampleBeforeAnyWalk) {
   read(kExample);
-  CaptureStdout();
-  dump_graph();
-  EXPECT_EQ(GetCapturedStdout(),
+  EXPECT_EQ(reports_of([&] { dump_graph(); }),
             "UTIL.C (0, 0)\n\n"
             "DEFS.H (0, 0)\n\n"
             "MAIN.C (0, 0)\n\n"

@@ -10,22 +10,27 @@
 namespace engine {
 namespace {
 
-// Whether `name` is written as its key would be: upper case, '\\' alone
-// between directories, no "." component.  (Nearly every name is, or differs
-// only in case.)
-bool is_plain(std::string_view name) {
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    char c = name[i];
-    if (c == '/' || (c >= 'a' && c <= 'z')) return false;
-    if (c == '.' && (i == 0 || name[i - 1] == '\\') && (i + 1 == name.size() || name[i + 1] == '\\')) return false;
-  }
-  return true;
-}
-
 // The key of `name` into `key`: upper-cased, each '/' as '\\', and every "."
 // component dropped (".\\X.O" is "X.O", "A\\.\\B" is "A\\B"); ".." stays.  A name
-// of "." components alone keeps its first.
-void make_key(std::string_view name, std::string& key) {
+// of "." components alone keeps its first.  Returns the key's hash.
+std::uint32_t make_key(std::string_view name, std::string& key) {
+  // Nearly every name has no separator at all: its key is the name
+  // upper-cased.
+  key.assign(name);
+  bool slashes = false;
+  std::uint32_t hash = text::upcase_and_hash(key.data(), key.size(), &slashes);
+  if (!slashes && name != ".") return hash;
+  std::size_t size = name.size();
+  key.resize(size);
+  char* out = key.data();
+  bool plain = true;
+  for (std::size_t i = 0; i < size; ++i) {
+    char c = name[i];
+    if (c == '/' || (c == '.' && (i == 0 || name[i - 1] == '\\') && (i + 1 == size || name[i + 1] == '\\')))
+      plain = false;
+    out[i] = text::to_upper(c);
+  }
+  if (plain) return text::hash_name(key);
   key.clear();
   for (std::size_t at = 0; at <= name.size();) {
     std::size_t end = at;
@@ -39,13 +44,14 @@ void make_key(std::string_view name, std::string& key) {
     at = end + 1;
   }
   if (key.empty() && !name.empty()) key = name.substr(0, 1);
+  return text::hash_name(key);
 }
 
 }  // namespace
 
 Node* NodeGraph::find_node(std::string_view name) const {
-  make_key(name, key_);
-  return find_hashed(key_, text::hash_name(key_));
+  std::uint32_t hash = make_key(name, key_);
+  return find_hashed(key_, hash);
 }
 
 Node* NodeGraph::find_hashed(std::string_view key, std::uint32_t hash) const {
@@ -79,21 +85,20 @@ void NodeGraph::reserve(std::size_t nodes) {
 }
 
 Node* NodeGraph::get_node(std::string_view name) {
-  bool plain = is_plain(name);
-  if (!plain) make_key(name, key_);
-  std::string_view key = plain ? name : std::string_view(key_);
-  std::uint32_t hash = text::hash_name(key);
-  if (Node* existing = find_hashed(key, hash)) return existing;
+  std::uint32_t hash = make_key(name, key_);
+  if (Node* existing = find_hashed(key_, hash)) return existing;
   if (2 * (nodes_.size() + 1) > index_.size()) grow_index();
   Node& node = nodes_.make();
-  if (plain) {
+  // One copy serves as the name printed and as the key when they are the
+  // same (nearly always), and as the spelling too when that is upper case.
+  if (key_ == name) {
     node.name = node.spelling = node.key = names_.copy(name);
   } else {
     node.spelling = names_.copy(name);
     char* upper = names_.copy(name);
     text::upcase(upper);
     node.name = upper;
-    node.key = key == upper ? upper : names_.copy(key);
+    node.key = key_ == upper ? upper : names_.copy(key_);
   }
   node.next = node_list;
   node_list = &node;
@@ -104,7 +109,7 @@ Node* NodeGraph::get_node(std::string_view name) {
 
 void NodeGraph::add_dep(Node* node, std::string_view name) {
   if (!node) {
-    std::fprintf(stderr, "No current root, can't add dependency '%s'\n", text::upper_cased(name).c_str());
+    messages_.diagnose("No current root, can't add dependency '%s'\n", text::upper_cased(name).c_str());
     return;
   }
   Node* dependency = get_node(name);
@@ -145,11 +150,11 @@ void NodeGraph::dump_graph() const {
   for (const Node* node = node_list; node; node = node->next) {
     unsigned date = node->time ? node->time->date : 0;
     unsigned time = node->time ? node->time->time : 0;
-    std::printf("%s%s%s (%u, %u)\n", node->name, (node->flags & NODE_ROOT) ? " (root)" : "",
+    messages_.report("%s%s%s (%u, %u)\n", node->name, (node->flags & NODE_ROOT) ? " (root)" : "",
                 (node->flags & NODE_REBUILT) ? " (rebuilt)" : "", date, time);
-    if (node->commands) std::fwrite(node->commands->data(), 1, node->commands->size(), stdout);
-    for (const DepLink* link = node->deps; link; link = link->next) std::printf("\t%s\n", link->node->name);
-    std::printf("\n");
+    if (node->commands) messages_.write(dos::Channel::report, *node->commands);
+    for (const DepLink* link = node->deps; link; link = link->next) messages_.report("\t%s\n", link->node->name);
+    messages_.report("\n");
   }
 }
 

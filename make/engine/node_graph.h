@@ -12,33 +12,20 @@
 #include <vector>
 
 #include "dos/file_system.h"
+#include "dos/messages.h"
+#include "make/engine/walk.h"
 #include "make/timestamps/file_time.h"
 #include "text/arena.h"
 
 namespace engine {
 
 struct DepLink;
-struct ListWalk;
 
 // Node flags.
 constexpr std::uint8_t NODE_REBUILT = 1;  // its command text has been handled by the walk
 // It was named left of a colon: a target.  (Not a root of the walk: the -d
 // listing, which calls it "root", and the makefile's own words say so.)
 constexpr std::uint8_t NODE_ROOT = 2;
-
-// What the walk keeps about a node besides its flags: whether a walk of it
-// is under way, and what its last complete walk found.
-struct WalkMarks {
-  ListWalk* under_way = nullptr;  // the innermost walk of its list in progress (if any: it is on the stack)
-  bool named_in_cycle = false;    // a recursion message has named it
-  bool known = false;             // walked to the end once without running short of stack,
-                                  // or at all once the walk has run out of stack (see walk.cpp)
-  bool after_shortage = false;    // ... the latter: the outcome stands wherever the node is met again
-  bool rebuilt = false;           // ... and found out of date
-  int levels_below = 0;           // ... reaching this many levels below it
-  std::size_t stack_below = 0;    // ... using this many bytes of stack below it
-  std::uint64_t write_calls = 0;  // ... handing this many rebuilt nodes to the script writer
-};
 
 struct Node {
   // The name as the makefile first wrote it, upper-cased: the name printed.
@@ -114,7 +101,8 @@ class Pool {
 
 class NodeGraph {
  public:
-  NodeGraph() = default;
+  // Says what goes wrong, and the -d listing, to `messages`.
+  explicit NodeGraph(dos::Messages& messages) : messages_(messages) {}
   NodeGraph(const NodeGraph&) = delete;
   NodeGraph& operator=(const NodeGraph&) = delete;
 
@@ -151,7 +139,7 @@ class NodeGraph {
   // grow while they are made.
   void reserve(std::size_t nodes);
 
-  // Writes the -d listing of every node to standard output.
+  // Reports the -d listing of every node.
   void dump_graph() const;
 
   // How many nodes there are.
@@ -177,6 +165,7 @@ class NodeGraph {
   Node* open_node_ = nullptr;   // the node whose command text is being added to, if any
   std::string open_text_;       // ... and that text so far
   std::vector<IndexSlot> index_;  // open addressing by name; the size is a power of two
+  dos::Messages& messages_;
 };
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "dos/interrupts.h"
+#include "dos/messages.h"
 #include "dos/text_writer.h"
 #include "make/engine/macros.h"
 #include "make/engine/node_graph.h"
@@ -31,16 +32,29 @@ std::string delbat_argument(std::string_view name) {
 }  // namespace
 
 ScriptWriter::~ScriptWriter() {
-  if (script_ && script_ != stdout) {
-    std::fclose(script_);
+  if (file_) {
+    std::fclose(file_);
     if (regular_) dos::discard(path_);
   }
 }
 
+void ScriptWriter::put(std::string_view text) {
+  if (file_) {
+    dos::write_text(file_, text);
+    return;
+  }
+  // Standard output gets the script's bytes, CR LF and all.
+  while (!text.empty()) {
+    std::size_t newline = text.find('\n');
+    messages_.write(dos::Channel::report, text.substr(0, newline));
+    if (newline == std::string_view::npos) return;
+    messages_.write(dos::Channel::report, "\r\n");
+    text.remove_prefix(newline + 1);
+  }
+}
+
 void ScriptWriter::open_script() {
-  if (settings_.script_to_stdout) {
-    script_ = stdout;
-  } else {
+  if (!settings_.script_to_stdout) {
     // The makefile that is being read is never replaced by its script.
     std::vector<dos::FileId> keep;
     if (makefile_identity_) keep.push_back(*makefile_identity_);
@@ -52,56 +66,53 @@ void ScriptWriter::open_script() {
       path_ = created->path;
       regular_ = created->regular;
       other_names = created->other_names;
-      script_ = dos::write_stream(created->handle);
-      if (!script_ && regular_) dos::discard(path_);
+      file_ = dos::write_stream(created->handle);
+      if (!file_ && regular_) dos::discard(path_);
     }
-    if (!script_) {
-      std::fprintf(stderr, "Cannot create: '%s'\n", settings_.script_name.c_str());
+    if (!file_) {
+      messages_.diagnose("Cannot create: '%s'\n", settings_.script_name.c_str());
       failed_ = true;
       return;
     }
     if (on_created) on_created(other_names);
   }
+  open_ = true;
   if (const char* init = macros_.lookup_macro("~INIT")) {
-    dos::write_text(script_, init);
-    dos::write_text(script_, "\n");
+    put(init);
+    put("\n");
   }
 }
 
 void ScriptWriter::ensure_script() {
-  if (!script_ && !failed_) open_script();
+  if (!open_ && !failed_) open_script();
 }
 
 void ScriptWriter::write_commands(Node* node) {
   ensure_script();
   if (node->flags & NODE_REBUILT) return;
-  if (node->commands && script_) dos::write_text(script_, *node->commands);
+  if (node->commands && open_) put(*node->commands);
   node->flags |= NODE_REBUILT;
 }
 
 bool ScriptWriter::finish_script() {
   if (const char* deinit = macros_.lookup_macro("~DEINIT")) {
-    dos::write_text(script_, deinit);
-    dos::write_text(script_, "\n");
+    put(deinit);
+    put("\n");
   }
-  dos::write_text(script_, "delbat " + delbat_argument(settings_.script_name) + "\n");
-  bool written = true;
-  if (script_ == stdout) {
-    // Standard output stays open: the -d listing may follow.
-    std::fflush(stdout);
-  } else {
-    written = !std::ferror(script_);
-    written = (std::fclose(script_) == 0) && written;
-    if (!written) {
-      // A cut-off script would run only part of the commands: remove it (a
-      // device such as /dev/full is never removed).
-      std::fprintf(stderr, "Cannot write: '%s'\n", settings_.script_name.c_str());
-      failed_ = true;
-    }
-    if (regular_ && written) dos::finished(path_);
-    if (regular_ && !written) dos::discard(path_);
+  put("delbat " + delbat_argument(settings_.script_name) + "\n");
+  open_ = false;
+  if (!file_) return true;  // standard output stays open: the -d listing may follow
+  bool written = !std::ferror(file_);
+  written = (std::fclose(file_) == 0) && written;
+  file_ = nullptr;
+  if (!written) {
+    // A cut-off script would run only part of the commands: remove it (a
+    // device such as /dev/full is never removed).
+    messages_.diagnose("Cannot write: '%s'\n", settings_.script_name.c_str());
+    failed_ = true;
   }
-  script_ = nullptr;
+  if (regular_ && written) dos::finished(path_);
+  if (regular_ && !written) dos::discard(path_);
   return written;
 }
 

@@ -8,8 +8,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "dos/file_system.h"
+#include "dos/messages.h"
 
 namespace engine {
 
@@ -20,9 +22,10 @@ struct RunSettings;
 class ScriptWriter {
  public:
   // Writes the script that `settings` names, with the texts of `macros`,
-  // creating it through `fs`.
-  ScriptWriter(const RunSettings& settings, const MacroTable& macros, dos::FileSystem& fs)
-      : settings_(settings), macros_(macros), fs_(fs) {}
+  // creating it through `fs`; with -n the script is a report of
+  // `messages`, which also get what goes wrong.
+  ScriptWriter(const RunSettings& settings, const MacroTable& macros, dos::FileSystem& fs, dos::Messages& messages)
+      : settings_(settings), macros_(macros), fs_(fs), messages_(messages) {}
   // A script still open (a run cut short) is closed and removed.
   ~ScriptWriter();
   ScriptWriter(const ScriptWriter&) = delete;
@@ -46,8 +49,8 @@ class ScriptWriter {
   // reported once and not tried again.
   void ensure_script();
 
-  // True once the script has been opened.
-  bool script_open() const { return script_ != nullptr; }
+  // True once the script has been opened, until it is finished.
+  bool script_open() const { return open_; }
 
   // True when the script file could not be created or written.
   bool failed() const { return failed_; }
@@ -59,12 +62,16 @@ class ScriptWriter {
 
  private:
   void open_script();
+  // Writes `text` to the script, each newline as CR LF.
+  void put(std::string_view text);
 
   const RunSettings& settings_;
   const MacroTable& macros_;
   dos::FileSystem& fs_;
+  dos::Messages& messages_;
   std::optional<dos::FileId> makefile_identity_;
-  std::FILE* script_ = nullptr;  // standard output with -n, else the script file
+  bool open_ = false;            // the script has been opened and not finished
+  std::FILE* file_ = nullptr;    // the script file while it is open (none with -n)
   std::string path_;             // where the script file is on disk; empty with -n
   bool regular_ = false;         // the script file is a regular file (not a device)
   bool failed_ = false;

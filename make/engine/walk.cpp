@@ -1,48 +1,78 @@
 #include "make/engine/walk.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <limits>
-#include <unordered_set>
 
-#include "dos/stack_space.h"
+#include "dos/messages.h"
 #include "make/engine/node_graph.h"
 #include "make/engine/run_settings.h"
 #include "make/engine/script_writer.h"
 #include "make/timestamps/lookup_time.h"
 
-// The walk recurses from the roots, dependencies first, and does not keep
-// results between visits of a node: every parent sees a result worked out
-// afresh.  Walking a node again gives exactly what its last complete walk
-// gave, though, when that walk never ran short of stack (so no cycle lies
-// below the node) and the stack has room for all of it again: node stamps
-// are resolved once, and rebuilt nodes write their commands once.  In that
-// case the result is taken from the node's WalkMarks instead of walking
-// the same sub-graph once for every path that leads to it, which keeps the
-// walk linear in the size of the graph.  The only output of such a repeated
-// walk would be the opening of the script, when it is not open yet.
+// The walk keeps its own stack (frames_) instead of recursing, so that how
+// deep it goes depends on its budget alone, never on the process's stack.
 //
-// A graph deeper than the walk can go is another matter: once the walk has
-// run out of stack, re-walking a node below which it ran out again gives a
-// message for every path to the depth where it runs out, and a graph of
-// two nodes to a level has 2^levels of them.  So, from then on, every node
-// is walked in full once: later visits take the outcome of that walk
-// (wherever they are met), and a node that cannot be walked deeper is named
-// once.  Only graphs deeper than the walk's budget are walked so, and their
-// walk then ends.
+// It follows the rules of walk.h, and takes three shortcuts, each of which
+// gives exactly what walking in full would (the reference walk of the tests
+// checks that on many random graphs):
+//  - A node walked to its end without meeting the bottom of the walk is not
+//    walked again where its walk fits: a node not on a cycle gives the same
+//    wherever it is met (nothing under it is on the stack), and for a node
+//    on a cycle rule 5 says so.  Its stamp is resolved and its commands
+//    written already, so walking it again would say nothing.  This keeps
+//    the walk linear in the size of a graph that fits in the budget.
+//  - Once the walk has run out of room, a node not on a cycle is walked once
+//    for each level it is met at, as long as no node on a cycle has been
+//    settled since: under it, only what lies on a cycle can depend on where
+//    it is met, and that only by rule 5, which changes when a node on a
+//    cycle is settled.  A graph deeper than the budget is walked so in time
+//    proportional to its size times the levels at which its nodes are met.
+//  - A walk that goes round a cycle meets its own list again, one level of
+//    the cycle deeper.  Until the walk runs out of room, the dependencies
+//    before the link that leads round were walked to their end (none leads
+//    back onto the stack): the deeper walk of the list takes what they gave
+//    and goes on at that link, when they fit below it.  On the way back, the
+//    walk of the rest of the list after that link at one level gives the
+//    walk of the same rest one level of the cycle higher what it found: the
+//    visits that settled give the same there, and only the others are made
+//    again.  A cycle is then walked in time proportional to its depth plus
+//    the lengths of its lists, not their product.
 
 namespace engine {
-namespace {
 
-// A visit with less stack than this free goes no deeper.
-constexpr std::size_t kStackMargin = 512;
+// What a walk of the rest of a node's list gave, once the walk had run out
+// of room below the link before it.
+struct RestOfList {
+  const DepLink* after = nullptr;  // the link before the rest
+  bool rebuilt = false;            // a visit that settled made the node out of date
+  int deepest_below = 0;           // ... the deepest level those visits reached, below the node
+  std::vector<Node*> passed_over;  // the other visits, in list order
+};
 
-void add_saturating(std::uint64_t& total, std::uint64_t more) {
-  total = more > std::numeric_limits<std::uint64_t>::max() - total ? std::numeric_limits<std::uint64_t>::max()
-                                                                     : total + more;
-}
+// A walk of a node's dependencies in progress.
+struct WalkFrame {
+  Node* node = nullptr;
+  const timestamps::FileTime* parent_time = nullptr;
+  int level = 0;
+  WalkFrame* outer = nullptr;       // the walk of the same node that this one is under, if any
+  bool began_after_ran_out = false;
+  const DepLink* link = nullptr;    // the link being visited, or to be visited next
+  bool ran_out_before_link = false;  // the walk had run out of room when the visit of `link` began
+  bool rebuilt = false;             // a visit made the node out of date
+  bool level_bound = false;         // a visit gave what holds at its level only
+  int deepest = 0;                  // the deepest level reached at or below the node
+  // The rest of the list after the link below which the walk ran out of room.
+  bool in_rest = false;
+  std::unique_ptr<RestOfList> rest;          // what this walk's rest gives, being found
+  std::unique_ptr<RestOfList> deeper_rest;   // what the walk of the same node below this one gave for its rest
+  std::size_t replayed = 0;                  // of deeper_rest->passed_over, visited again so far
+  bool replaying = false;                    // visiting deeper_rest->passed_over again
+};
 
-}  // namespace
+Walk::Walk(const RunSettings& settings, NodeGraph& graph, ScriptWriter& script, timestamps::TimeLookup& times,
+           dos::Messages& messages)
+    : settings_(settings), graph_(graph), script_(script), times_(times), messages_(messages) {}
+
+Walk::~Walk() = default;
 
 void Walk::node_time(Node* node) {
   if (node->time) return;
@@ -51,234 +81,244 @@ void Walk::node_time(Node* node) {
     node->time = found.time;
     return;
   }
-  if (found.message[0]) std::fprintf(stderr, "%s\n", found.message);
+  if (found.message[0]) messages_.diagnose("%s\n", found.message);
   if (settings_.debug && !(node->flags & NODE_ROOT) && !found.message[0])
-    std::fprintf(stderr, "Can't get date for file '%s'\n", node->name);
+    messages_.diagnose("Can't get date for file '%s'\n", node->name);
   node->time = timestamps::zero_time;
 }
 
-// The visit of `node` cannot go deeper; says why (a cycle's node once).
-void Walk::report_no_room(Node* node, bool in_cycle) {
-  ++shortages_;
-  if (node->walk.named_in_cycle && (in_cycle || walk_depth_ > kRecursionDepth)) return;
-  if (walk_depth_ > kRecursionDepth || in_cycle) {
-    std::fprintf(stderr, "MAKEFILE error, recursive dependency: \"%s\"\n", node->name);
-    node->walk.named_in_cycle = true;
-  } else {
-    std::fputs("Out of RAM\n", stderr);
+bool Walk::out_of_date(const Node* node, bool rebuilt, const timestamps::FileTime& parent_time) const {
+  return rebuilt || settings_.all_obsolete || timestamps::compare_time(*node->time, parent_time) > 0;
+}
+
+// A visit that goes no deeper (rules 2 to 4).
+VisitOutcome Walk::cut(Node* node, int level, bool at_the_bottom) {
+  if (!node->walk.named) {
+    messages_.diagnose("MAKEFILE error, recursive dependency: \"%s\"\n", node->name);
+    node->walk.named = true;
   }
+  return VisitOutcome{false, at_the_bottom, false, level};
 }
 
-// Whether a walk of `node` from here would go exactly as its last one.
-bool Walk::repeats_known_walk(const Node* node, std::size_t free_here) const {
-  const WalkMarks& marks = node->walk;
-  if (marks.known && marks.after_shortage) return true;
-  return marks.known && walk_depth_ + marks.levels_below <= settings_.walk_levels &&
-         free_here >= marks.stack_below + kStackMargin;
+void Walk::run_out_of_room() {
+  ran_out_ = true;
+  find_cycles();
 }
 
-// Counts `calls` hand-overs to the script writer that an earlier walk made,
-// as this walk would have made them: the script is opened as they opened it.
-void Walk::repeat_writes(std::uint64_t calls) {
-  if (calls > 0) script_.ensure_script();
-  add_saturating(write_calls_, calls);
-}
-
-// Takes the outcome of the node's last walk; true when it was rebuilt.
-bool Walk::repeat_known_walk(const Node* node, std::size_t free_here) {
-  const WalkMarks& marks = node->walk;
-  repeat_writes(marks.write_calls);
-  deepest_level_ = std::max(deepest_level_, walk_depth_ + marks.levels_below);
-  least_free_ = std::min(least_free_, free_here - marks.stack_below);
-  return marks.rebuilt;
-}
-
-// Walks the node's dependencies, writes its commands when it is rebuilt,
-// and records the outcome; true when it was rebuilt.
-bool Walk::walk_in_full(Node* node, std::size_t free_here) {
-  WalkMarks& marks = node->walk;
-  long shortages_before = shortages_;
-  int outer_deepest = deepest_level_;
-  std::size_t outer_least_free = least_free_;
-  deepest_level_ = walk_depth_;
-  least_free_ = free_here;
-
-  ListWalk list{node, marks.under_way, free_here, write_calls_, walked_again_, walk_depth_};
-  marks.under_way = &list;
-  node_time(node);
-  bool rebuilt;
-  if (!node->deps && (node->flags & NODE_ROOT))
-    rebuilt = true;  // a target without dependencies
-  else
-    rebuilt = walk_list(list);
-  if (rebuilt) {
-    script_.write_commands(node);
-    add_saturating(write_calls_, 1);
-  }
-  marks.under_way = list.outer;
-
-  if (shortages_ == shortages_before || stack_ran_out_) {
-    // (A walk under a walk of the same node's list changes nothing that a
-    // visit gives: the node is on the stack until the outer walk ends.)
-    if (marks.known && !list.outer) ++walked_again_;
-    marks.known = true;
-    marks.after_shortage = shortages_ != shortages_before;
-    marks.rebuilt = rebuilt;
-    marks.levels_below = deepest_level_ - walk_depth_;
-    marks.stack_below = free_here - least_free_;
-    marks.write_calls = write_calls_ - list.writes_before;
-  }
-  deepest_level_ = std::max(outer_deepest, deepest_level_);
-  least_free_ = std::min(outer_least_free, least_free_);
-  return rebuilt;
-}
-
-// Visits the dependencies in list order; true when one makes the node out
-// of date.
-//
-// Until the stack runs out, a walk that meets the node again below itself
-// has gone round a cycle, and will go round it again until the stack runs
-// out.  Every dependency that the shallower walk visited before the link it
-// is on was walked to the end, so none leads back to a node on the stack;
-// and if no node at all has been walked again in full since the shallower
-// walk began, their outcomes still stand.  Visiting them again from here
-// repeats those outcomes, as long as their walks fit in the levels and the
-// stack left below this visit (the stack they take is the same at any
-// depth).  So the walk takes what they gave from the shallower walk, and
-// goes on at its link.
-bool Walk::walk_list(ListWalk& list) {
-  const timestamps::FileTime& stamp = *list.node->time;
-  const DepLink* link = list.node->deps;
-  bool rebuilt = false;
-  if (resumes_outer_walk(list)) {
-    const ListWalk& outer = *list.outer;
-    link = outer.link;
-    rebuilt = outer.rebuilt;
-    repeat_writes(outer.write_calls);
-    deepest_level_ = std::max(deepest_level_, outer.deepest_level - outer.level + list.level);
-    least_free_ = std::min(least_free_, outer.least_free - (outer.free_here - list.free_here));
-  }
-  for (; link; link = link->next) {
-    list.link = link;
-    list.rebuilt = rebuilt;
-    list.write_calls = write_calls_ - list.writes_before;
-    list.deepest_level = deepest_level_;
-    list.least_free = least_free_;
-    bool had_room = !stack_ran_out_;
-    if (walk_node(link->node, stamp)) rebuilt = true;
-    if (had_room && stack_ran_out_) {
-      if (walk_rest(list, link)) rebuilt = true;
-      break;
+// Marks every node that lies on a cycle: a node of a strongly connected
+// part of more than one node, or one that depends on itself (Tarjan's way,
+// with a stack of its own).
+void Walk::find_cycles() {
+  int next_index = 0;
+  std::vector<Node*> component;
+  struct Visit {
+    Node* node;
+    const DepLink* link;
+  };
+  std::vector<Visit> path;
+  for (Node* start = graph_.node_list; start; start = start->next) {
+    if (start->walk.cycle_index >= 0) continue;
+    start->walk.cycle_index = start->walk.cycle_low = next_index++;
+    component.push_back(start);
+    path.push_back(Visit{start, start->deps});
+    while (!path.empty()) {
+      Visit& v = path.back();
+      if (v.link) {
+        Node* dep = v.link->node;
+        v.link = v.link->next;
+        if (dep == v.node) v.node->walk.cyclic = true;
+        if (dep->walk.cycle_index < 0) {
+          dep->walk.cycle_index = dep->walk.cycle_low = next_index++;
+          component.push_back(dep);
+          path.push_back(Visit{dep, dep->deps});
+        } else if (dep->walk.cycle_low != -2) {  // on the component stack
+          v.node->walk.cycle_low = std::min(v.node->walk.cycle_low, dep->walk.cycle_index);
+        }
+        continue;
+      }
+      Node* done = v.node;
+      path.pop_back();
+      if (!path.empty()) path.back().node->walk.cycle_low = std::min(path.back().node->walk.cycle_low, done->walk.cycle_low);
+      if (done->walk.cycle_low != done->walk.cycle_index) continue;
+      // `done` heads a strongly connected part: the nodes above it.
+      auto head = std::find(component.begin(), component.end(), done);
+      bool several = component.end() - head > 1;
+      for (auto it = head; it != component.end(); ++it) {
+        if (several) (*it)->walk.cyclic = true;
+        (*it)->walk.cycle_low = -2;  // off the component stack
+      }
+      component.erase(head, component.end());
     }
   }
-  return rebuilt;
 }
 
-// Whether the walk of the list can take what the shallower walk of the same
-// list gave for the links before the one it is on (see walk_list).
-bool Walk::resumes_outer_walk(const ListWalk& list) const {
-  const ListWalk* outer = list.outer;
-  if (!outer || stack_ran_out_ || outer->walked_again != walked_again_ || list.free_here > outer->free_here)
-    return false;
-  // The visits before its link reached this many levels below the node, and
-  // left this little stack free: there must be room for them here too.
-  int levels = outer->deepest_level - outer->level;
-  std::size_t drop = outer->free_here - list.free_here;
-  return list.level + levels <= settings_.walk_levels && outer->least_free >= drop + kStackMargin;
+// The outcome of a visit that need not walk the node (rule 5 and the
+// shortcuts above), if there is one.
+std::optional<VisitOutcome> Walk::known_outcome(Node* node, const timestamps::FileTime& parent_time, int level) {
+  const WalkMarks& marks = node->walk;
+  if (marks.settled && level + marks.levels_below <= settings_.walk_levels)
+    return VisitOutcome{out_of_date(node, marks.settled_rebuilt, parent_time), false, true, level + marks.levels_below};
+  if (!ran_out_) return std::nullopt;
+  auto found = at_level_.find({node, level});
+  if (found == at_level_.end()) return std::nullopt;
+  const AtLevel& known = found->second;
+  if (!marks.cyclic && known.settled_walks != settled_walks_) return std::nullopt;
+  return VisitOutcome{out_of_date(node, known.rebuilt, parent_time), true, false, known.deepest};
 }
 
-// Visits the dependencies after `after`, below which the stack ran out;
-// true when one of them makes the node out of date.
-//
-// A walk round a cycle ends with every walk of the cycle's lists on the
-// stack at once, each at the link that leads on round it, and each then
-// visits the rest of its list.  A visit that goes on sets the outcome of
-// the nodes it reaches for good: visiting them again gives the same
-// outcome, and nothing else, as long as no node has been walked again in
-// full since.  So a shallower walk of the same rest takes what the deeper
-// one found, and visits only the dependencies that the deeper one could not
-// walk: those on the stack then (once each: they are named by now, and
-// visits of one give the same outcome), and those met past the walk's
-// budget (every time, since such a visit may have something to say each
-// time).  A cycle is then walked back in time proportional to its depth
-// plus the lengths of its lists, not to their product.
-bool Walk::walk_rest(ListWalk& list, const DepLink* after) {
-  const timestamps::FileTime& stamp = *list.node->time;
-  RestOfList rest;
-  rest.after = after;
-  rest.walked_again = walked_again_;
-  std::unordered_set<const Node*> on_stack;  // listed in rest.passed_over already
-  auto visit = [&](Node* dep) {
-    std::uint64_t writes_before = write_calls_;
-    bool out_of_date = walk_node(dep, stamp);
-    if (!passed_over_) {
-      if (out_of_date) rest.rebuilt = true;
-      add_saturating(rest.write_calls, write_calls_ - writes_before);
-    } else if (!dep->walk.under_way || on_stack.insert(dep).second) {
+// Starts a visit of `node` at `level`: its outcome when it needs no walk of
+// its own, else nothing, with its walk on the stack.
+std::optional<VisitOutcome> Walk::enter(Node* node, const timestamps::FileTime& parent_time, int level) {
+  if (level > settings_.walk_levels) {
+    if (!ran_out_) run_out_of_room();
+    return cut(node, level, true);
+  }
+  if (ran_out_ && node->walk.under_way) return cut(node, level, false);
+  if (auto known = known_outcome(node, parent_time, level)) return known;
+
+  WalkFrame& frame = frames_.emplace_back();
+  frame.node = node;
+  frame.parent_time = &parent_time;
+  frame.level = level;
+  frame.outer = node->walk.under_way;
+  node->walk.under_way = &frame;
+  frame.began_after_ran_out = ran_out_;
+  frame.deepest = level;
+  frame.link = node->deps;
+  node_time(node);
+  // Round a cycle before the walk runs out of room: take what the walk of
+  // the same list above gave for the links before the one it is on.
+  if (!ran_out_ && frame.outer) {
+    const WalkFrame& outer = *frame.outer;
+    int below = outer.deepest - outer.level;
+    if (level + below <= settings_.walk_levels) {
+      frame.link = outer.link;
+      frame.rebuilt = outer.rebuilt;
+      frame.deepest = level + below;
+    }
+  }
+  return std::nullopt;
+}
+
+// The walk of the rest of the frame's list after the link below which the
+// walk ran out of room.
+void Walk::begin_rest(WalkFrame& frame) {
+  frame.in_rest = true;
+  frame.rest = std::make_unique<RestOfList>();
+  frame.rest->after = frame.link;
+  if (frame.deeper_rest && frame.deeper_rest->after == frame.link) {
+    // The same rest, one level of the cycle deeper: what settled there gives
+    // the same here.
+    const RestOfList& deeper = *frame.deeper_rest;
+    frame.rebuilt = frame.rebuilt || deeper.rebuilt;
+    frame.deepest = std::max(frame.deepest, frame.level + deeper.deepest_below);
+    frame.rest->rebuilt = deeper.rebuilt;
+    frame.rest->deepest_below = deeper.deepest_below;
+    frame.replaying = true;
+    frame.replayed = 0;
+  } else {
+    frame.deeper_rest.reset();
+    frame.link = frame.link->next;
+  }
+}
+
+// Takes the outcome of the visit of `dep` into the walk of its parent.
+void Walk::deliver(WalkFrame& frame, Node* dep, const VisitOutcome& outcome) {
+  frame.rebuilt = frame.rebuilt || outcome.out_of_date;
+  frame.level_bound = frame.level_bound || outcome.level_bound;
+  frame.deepest = std::max(frame.deepest, outcome.deepest);
+  if (frame.in_rest) {
+    RestOfList& rest = *frame.rest;
+    if (outcome.anywhere) {
+      rest.rebuilt = rest.rebuilt || outcome.out_of_date;
+      rest.deepest_below = std::max(rest.deepest_below, outcome.deepest - frame.level);
+    } else {
       rest.passed_over.push_back(dep);
     }
-  };
-
-  std::unique_ptr<RestOfList> deeper = std::move(list.deeper_rest);
-  if (deeper && deeper->after == after && deeper->walked_again == walked_again_) {
-    RestOfList& found = *deeper;
-    rest.rebuilt = found.rebuilt;
-    rest.write_calls = found.write_calls;
-    repeat_writes(found.write_calls);
-    for (Node* dep : found.passed_over) visit(dep);
+    if (!frame.replaying) frame.link = frame.link->next;
+  } else if (!frame.ran_out_before_link && ran_out_) {
+    begin_rest(frame);
   } else {
-    for (const DepLink* link = after->next; link; link = link->next) visit(link->node);
+    frame.link = frame.link->next;
   }
-  bool rebuilt = rest.rebuilt;
-  if (list.outer) list.outer->deeper_rest = std::make_unique<RestOfList>(std::move(rest));
-  return rebuilt;
 }
 
-bool Walk::walk_node(Node* node, const timestamps::FileTime& parent_time) {
-  ++walk_depth_;
-  bool result = false;
-  std::size_t free_here = dos::free_stack();
-  deepest_level_ = std::max(deepest_level_, walk_depth_);
-  least_free_ = std::min(least_free_, free_here);
-  bool passed_over = true;
-  if (stack_ran_out_ && node->walk.under_way) {
-    report_no_room(node, true);
-  } else if (walk_depth_ > settings_.walk_levels || free_here < kStackMargin) {
-    stack_ran_out_ = true;
-    report_no_room(node, false);
-  } else {
-    bool rebuilt = repeats_known_walk(node, free_here) ? repeat_known_walk(node, free_here)
-                                                        : walk_in_full(node, free_here);
-    result = rebuilt || settings_.all_obsolete || timestamps::compare_time(*node->time, parent_time) > 0;
-    passed_over = false;
+// Ends the innermost walk: writes the node's commands when it is rebuilt,
+// keeps what rule 5 and the shortcuts want of it, and gives its outcome.
+VisitOutcome Walk::finish_top() {
+  WalkFrame& frame = frames_.back();
+  Node* node = frame.node;
+  bool rebuilt = (!node->deps && (node->flags & NODE_ROOT)) || frame.rebuilt;
+  if (rebuilt) script_.write_commands(node);
+  WalkMarks& marks = node->walk;
+  marks.under_way = frame.outer;
+  // Whether the outcome holds at any level the walk fits: for a node on a
+  // cycle only when it is the one rule 5 keeps.
+  bool anywhere = !frame.level_bound && (!marks.cyclic || !marks.settled);
+  if (!frame.level_bound) {
+    if (!marks.settled) {
+      marks.settled = true;
+      marks.settled_rebuilt = rebuilt;
+      marks.levels_below = frame.deepest - frame.level;
+      if (marks.cyclic) ++settled_walks_;
+    }
+  } else if (frame.began_after_ran_out) {
+    at_level_.emplace(std::pair<const Node*, int>{node, frame.level}, AtLevel{rebuilt, settled_walks_, frame.deepest});
   }
-  passed_over_ = passed_over;
-  --walk_depth_;
-  return result;
+  if (frame.rest && frame.outer) frame.outer->deeper_rest = std::move(frame.rest);
+  VisitOutcome outcome{out_of_date(node, rebuilt, *frame.parent_time), frame.level_bound, anywhere, frame.deepest};
+  frames_.pop_back();
+  return outcome;
+}
+
+// One step of the innermost walk: a visit of its next dependency, or its end.
+void Walk::step() {
+  WalkFrame& frame = frames_.back();
+  Node* dep = nullptr;
+  if (frame.replaying) {
+    const std::vector<Node*>& again = frame.deeper_rest->passed_over;
+    if (frame.replayed < again.size()) dep = again[frame.replayed++];
+  } else if (frame.link) {
+    dep = frame.link->node;
+    if (!frame.in_rest) frame.ran_out_before_link = ran_out_;
+  }
+  if (!dep) {
+    Node* finished = frame.node;
+    VisitOutcome outcome = finish_top();
+    if (!frames_.empty()) deliver(frames_.back(), finished, outcome);
+    return;
+  }
+  if (auto outcome = enter(dep, *frame.node->time, frame.level + 1)) deliver(frame, dep, *outcome);
+}
+
+void Walk::walk_root(Node* root) {
+  if (frames_.capacity() == 0) frames_.reserve(static_cast<std::size_t>(settings_.walk_levels) + 1);
+  if (enter(root, timestamps::max_time, 1)) return;
+  while (!frames_.empty()) step();
 }
 
 void Walk::run_roots() {
   if (!graph_.first_root) {
-    std::fputs("No changes.\n", stdout);
+    messages_.report("No changes.\n");
     return;
   }
   if (settings_.module_names.empty()) {
-    walk_node(graph_.first_root, timestamps::max_time);
+    walk_root(graph_.first_root);
   } else {
     for (const std::string& name : settings_.module_names) {
       Node* node = graph_.find_node(name);
       if (!node)
-        std::fprintf(stderr, "Can't find root '%s'.\n", name.c_str());
+        messages_.diagnose("Can't find root '%s'.\n", name.c_str());
       else if (!(node->flags & NODE_ROOT))
-        std::fprintf(stderr, "'%s' is not a root!\n", node->name);
+        messages_.diagnose("'%s' is not a root!\n", node->name);
       else
-        walk_node(node, timestamps::max_time);
+        walk_root(node);
     }
   }
   if (script_.script_open())
     script_.finish_script();
-  else if (!script_.failed())  // a script that could not be created is reported already
-    std::fputs("No changes.\n", stdout);
+  else if (!script_.failed())  // a script that could not be created is said already
+    messages_.report("No changes.\n");
 }
 
 }  // namespace engine

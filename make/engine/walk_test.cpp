@@ -9,14 +9,11 @@
 #include "tests/support/worked_example.h"
 
 #include "make/engine/engine_test_support.h"
+#include "tests/oracle/reference_walk.h"
 
 namespace {
 
 using namespace engine_test;
-using testing::internal::CaptureStderr;
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStderr;
-using testing::internal::GetCapturedStdout;
 
 // The walk on graphs whose stamps are set beforehand, so that no file is
 // looked up; the script goes to standard output.
@@ -30,11 +27,7 @@ class WalkTest : public EngineTest {
   void stamp(const char* name, std::uint16_t t) { find_node(name)->time = new_time(t, 4662); }
   // Runs the roots; the script lands in `out`, messages in `err`.
   void run() {
-    CaptureStdout();
-    CaptureStderr();
-    run_roots();
-    err = GetCapturedStderr();
-    out = GetCapturedStdout();
+    err = diagnostics_of([&] { out = reports_of([&] { run_roots(); }); });
   }
   std::string out, err;
 };
@@ -173,9 +166,24 @@ TEST_F(WalkTest, ACycleWithManyWaysRoundEndsAtOnce) {
   EXPECT_EQ(out, "No changes.\n");
 }
 
+// A target that names itself among its dependencies: the walk goes round it
+// to its budget, and on the way back every level of it sees what lies below
+// it.  (A missing OUTPUT.EXE once went unbuilt here.)
+TEST_F(WalkTest, ATargetThatNamesItselfStillSeesWhatLiesBelowIt) {
+  read_text("menu.sys : output.exe menu.sys\n\techo building menu\noutput.exe : config.asm\n\techo building output\n");
+  stamp("CONFIG.ASM", 4);
+  stamp("MENU.SYS", 5);
+  find_node("OUTPUT.EXE")->time = zero_time;
+  run();
+  EXPECT_EQ(err, "MAKEFILE error, recursive dependency: \"MENU.SYS\"\n"
+                 "MAKEFILE error, recursive dependency: \"OUTPUT.EXE\"\n"
+                 "MAKEFILE error, recursive dependency: \"CONFIG.ASM\"\n");
+  EXPECT_EQ(out, "echo building output\r\necho building menu\r\ndelbat make$$$$.bat\r\n");
+}
+
 // On the way back round a cycle, every level of it gives what walking its
 // list again would give, though the walk takes what it can from the levels
-// below instead.
+// below instead: each case gives what the plain walk gives, too.
 TEST_F(WalkTest, EveryLevelOfACycleGivesWhatItsOwnWalkWould) {
   struct Case {
     const char* what;
@@ -194,40 +202,41 @@ TEST_F(WalkTest, EveryLevelOfACycleGivesWhatItsOwnWalkWould) {
       {"... and is not newer here",
        "n0 : n1 n0 n0 n0\n\techo n0\n", {{"N0", 2}, {"N1", 2}}, 201, false, "No changes.\n",
        "MAKEFILE error, recursive dependency: \"N0\"\nMAKEFILE error, recursive dependency: \"N1\"\n"},
-      {"below the depth of the recursion message, each level past the budget is out of room",
+      {"a budget below the depth of the recursion message names each node once too",
        "n0 : n1 n0 n0 n0\n\techo n0\n", {{"N0", 2}, {"N1", 2}}, 6, false, "No changes.\n",
-       "Out of RAM\nMAKEFILE error, recursive dependency: \"N0\"\nOut of RAM\n"},
+       "MAKEFILE error, recursive dependency: \"N0\"\nMAKEFILE error, recursive dependency: \"N1\"\n"},
       {"every dependency counts as newer",
        "n0 : n1 n0 n1 n1\n\techo n0\n", {{"N0", 2}, {"N1", 1}}, 3, true,
        "echo n0\r\ndelbat make$$$$.bat\r\n",
-       "Out of RAM\nOut of RAM\nMAKEFILE error, recursive dependency: \"N0\"\nOut of RAM\n"},
+       "MAKEFILE error, recursive dependency: \"N1\"\nMAKEFILE error, recursive dependency: \"N0\"\n"},
       // A's list is B A C: the chain under B, walked before the way round,
       // no longer fits near the budget and is walked again there.
       {"a chain before the way round runs out of room near the budget",
        "a : c a b\n\techo a\nb : d\n\techo b\nd : e\n\techo d\n",
        {{"A", 5}, {"B", 5}, {"C", 5}, {"D", 5}, {"E", 6}}, 7, false,
        "echo d\r\necho b\r\necho a\r\ndelbat make$$$$.bat\r\n",
-       "Out of RAM\nMAKEFILE error, recursive dependency: \"A\"\n"},
+       "MAKEFILE error, recursive dependency: \"E\"\nMAKEFILE error, recursive dependency: \"A\"\n"},
       {"... in a cycle of two",
        "a : b x\n\techo a\nb : a y\n\techo b\ny : z\n\techo y\n",
        {{"A", 5}, {"B", 5}, {"X", 5}, {"Y", 5}, {"Z", 6}}, 9, false,
        "echo y\r\necho b\r\necho a\r\ndelbat make$$$$.bat\r\n",
-       "Out of RAM\nMAKEFILE error, recursive dependency: \"A\"\n"},
+       "MAKEFILE error, recursive dependency: \"Z\"\nMAKEFILE error, recursive dependency: \"A\"\n"},
   };
   for (const Case& c : cases) {
-    EngineRun fresh;
-    fresh.settings.script_to_stdout = true;
-    fresh.settings.walk_levels = c.walk_levels;
-    fresh.settings.all_obsolete = c.all_obsolete;
-    fresh.read_text(c.makefile);
-    for (auto [name, t] : c.stamps) fresh.find_node(name)->time = new_time(t, 4662);
-    CaptureStdout();
-    CaptureStderr();
-    fresh.run_roots();
-    std::string fresh_err = GetCapturedStderr();
-    std::string fresh_out = GetCapturedStdout();
-    EXPECT_EQ(fresh_out, c.out) << c.what;
-    EXPECT_EQ(fresh_err, c.err) << c.what;
+    for (bool plain : {false, true}) {
+      EngineRun fresh;
+      fresh.settings.script_to_stdout = true;
+      fresh.settings.walk_levels = c.walk_levels;
+      fresh.settings.all_obsolete = c.all_obsolete;
+      fresh.read_text(c.makefile);
+      for (auto [name, t] : c.stamps) fresh.find_node(name)->time = new_time(t, 4662);
+      if (plain)
+        oracle::ReferenceWalk(fresh.run_).run_roots();
+      else
+        fresh.run_roots();
+      EXPECT_EQ(fresh.messages.reports, c.out) << c.what << (plain ? " (plain)" : "");
+      EXPECT_EQ(fresh.messages.diagnostics, c.err) << c.what << (plain ? " (plain)" : "");
+    }
   }
 }
 

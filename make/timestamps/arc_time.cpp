@@ -7,6 +7,7 @@
 
 #include "dos/file_system.h"
 #include "dos/files.h"
+#include "dos/messages.h"
 #include "dos/names.h"
 #include "text/ascii.h"
 
@@ -72,11 +73,11 @@ int ArcLookup::walk_headers(int handle, const char* path, const char* member, st
     if (offset == position || dos::seek(handle, static_cast<std::int64_t>(offset))) got = read_header(handle, arc_buffer, HEADER_READ);
     position = offset + static_cast<std::uint64_t>(got > 0 ? got : 0);
     if (got < 2) {
-      std::printf("error reading %s\n", path);
+      messages_.report("error reading %s\n", path);
       return -1;
     }
     if (arc_buffer[0] != ARC_MARKER) {
-      std::printf("bad archive file, %s\n", path);
+      messages_.report("bad archive file, %s\n", path);
       return -1;
     }
     unsigned method = arc_buffer[METHOD_AT];
@@ -85,7 +86,7 @@ int ArcLookup::walk_headers(int handle, const char* path, const char* member, st
     // not judged on what came: its name may be cut short too.  It is a
     // read past the end, as much as a header that is missing altogether.
     if (static_cast<std::size_t>(got) < HEADER_NEEDED) {
-      std::printf("error reading %s\n", path);
+      messages_.report("error reading %s\n", path);
       return -1;
     }
     if (same_name(arc_buffer + NAME_AT, member)) {
@@ -99,7 +100,7 @@ int ArcLookup::walk_headers(int handle, const char* path, const char* member, st
     // moves forward by 25 bytes at least, so the walk always ends.
     offset += std::uint64_t{long_at(STORED_SIZE_AT)} + (method == 1 ? OLD_HEADER_SIZE : HEADER_SIZE);
     if (offset > LAST_OFFSET) {
-      std::printf("error reading %s\n", path);
+      messages_.report("error reading %s\n", path);
       return -1;
     }
   }
@@ -109,7 +110,7 @@ int ArcLookup::walk_headers(int handle, const char* path, const char* member, st
 int ArcLookup::search_archive(const char* path, const char* member, std::uint16_t* time, std::uint16_t* date) {
   int handle = fs_.open_regular(path);
   if (handle < 0) {
-    std::printf("could not open %s\n", path);
+    messages_.report("could not open %s\n", path);
     return -1;
   }
   int result = -1;
@@ -117,7 +118,7 @@ int ArcLookup::search_archive(const char* path, const char* member, std::uint16_
   // out-of-memory handler, where this lookup has a message of its own.
   if (!arc_buffer_) arc_buffer_.reset(static_cast<unsigned char*>(std::malloc(ARC_BUFFER_SIZE)));
   if (!arc_buffer_)
-    std::printf("Could not MALLOC the 8K read buffer\n");
+    messages_.report("Could not MALLOC the 8K read buffer\n");
   else
     result = walk_headers(handle, path, member, time, date);
   dos::close(handle);

@@ -10,6 +10,7 @@
 
 namespace dos {
 class FileSystem;
+class Messages;
 }
 
 namespace timestamps {
@@ -17,15 +18,15 @@ namespace timestamps {
 // The archive lookups of one run.
 class ArcLookup {
  public:
-  // Opens archives through `fs`.
-  explicit ArcLookup(dos::FileSystem& fs) : fs_(fs) {}
+  // Opens archives through `fs`; says what goes wrong to `messages`.
+  ArcLookup(dos::FileSystem& fs, dos::Messages& messages) : fs_(fs), messages_(messages) {}
 
   // Walks the headers of the archive named before the last separator of
   // `name` and gives the DOS packed time and date words stored for the
   // member named after it (names compared regardless of case, ASCII letters
   // only).  0 when the member was found; -1 with nothing written for every
   // failure, also for a name that is not of the archive form.  The
-  // archive's own failures print one line on standard output: "could not
+  // archive's own failures are reported in one line: "could not
   // open %s" (also for an archive that is no regular file), "Could not
   // MALLOC the 8K read buffer", "error reading %s" or "bad archive file,
   // %s", with the archive's path.
@@ -46,6 +47,7 @@ class ArcLookup {
   std::uint32_t long_at(std::size_t at) const;
 
   dos::FileSystem& fs_;
+  dos::Messages& messages_;
   std::unique_ptr<unsigned char, Free> arc_buffer_;
 };
 

@@ -9,6 +9,7 @@
 
 #include "dos/file_system.h"
 #include "tests/support/arc_bytes.h"
+#include "tests/support/recorded_messages.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -44,16 +45,15 @@ class ArcTime : public testing::Test {
   TempDir dir_;
   testing_support::ChangeDir in_{dir_.path()};
   dos::FileSystem fs_;
-  timestamps::ArcLookup arcs_{fs_};
+  dos::RecordedMessages messages_;
+  timestamps::ArcLookup arcs_{fs_, messages_};
 };
 
 Lookup ArcTime::look_up(const std::string& name) {
   std::vector<char> text(name.begin(), name.end());
   text.push_back('\0');
   Lookup l{0, kUntouched, kUntouched, "", ""};
-  testing::internal::CaptureStdout();
-  l.result = arcs_.arc_time(text.data(), &l.time, &l.date);
-  l.out = testing::internal::GetCapturedStdout();
+  l.out = reports_of(messages_, [&] { l.result = arcs_.arc_time(text.data(), &l.time, &l.date); });
   l.name = text.data();
   return l;
 }

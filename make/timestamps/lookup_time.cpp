@@ -17,7 +17,7 @@ Lookup TimeLookup::lookup_time(const char* name, const char* spelling, const dos
     in_directory = dir_time(fs_, spelling, &time, &date) != -1;
   }
   if (!in_directory && arcs_.arc_time(name, &time, &date) == -1) {
-    if (!libraries_) libraries_ = std::make_unique<versionlib::LibraryLookup>(fs_, trace_);
+    if (!libraries_) libraries_ = std::make_unique<versionlib::LibraryLookup>(fs_, trace_, messages_);
     int result = libraries_->kovadate(name, &time, &date);
     if (result < 0) {
       // A name that is simply no library reference has nothing to say.

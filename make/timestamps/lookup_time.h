@@ -22,8 +22,10 @@ struct Lookup {
 // The time lookups of one run.
 class TimeLookup {
  public:
-  // Looks names up through `fs`; the library lookups trace when `trace`.
-  TimeLookup(dos::FileSystem& fs, bool trace) : fs_(fs), trace_(trace), arcs_(fs) {}
+  // Looks names up through `fs`; the library lookups trace when `trace`;
+  // the lookups say what they have to say to `messages`.
+  TimeLookup(dos::FileSystem& fs, bool trace, dos::Messages& messages)
+      : fs_(fs), trace_(trace), messages_(messages), arcs_(fs, messages) {}
 
   // Tries the three sources for a name: the directory for `spelling` (the
   // name as written, so that its own spelling is found first), then the
@@ -31,12 +33,13 @@ class TimeLookup {
   // their messages show it).  The directory's answer may be known already
   // (fetched ahead, see dos/stamp_fetcher.h): then the directory is not
   // asked again.  A name that is no library reference has no message; the
-  // archive lookup prints its own.
+  // archive lookup says its own.
   Lookup lookup_time(const char* name, const char* spelling, const dos::Fetched& directory = {});
 
  private:
   dos::FileSystem& fs_;
   bool trace_;
+  dos::Messages& messages_;
   ArcLookup arcs_;
   // Made when the first name reaches it, and kept for the rest of the run:
   // most runs never look a library up.

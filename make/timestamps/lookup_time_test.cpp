@@ -5,8 +5,8 @@
 #include <string>
 
 #include "dos/dos_time.h"
-#include "tests/support/capture_stdout.h"
 #include "tests/support/arc_bytes.h"
+#include "tests/support/recorded_messages.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -27,7 +27,7 @@ class LookupTime : public testing::Test {
   };
   Seen look_up(std::string name, const dos::Fetched& directory = {}) {
     Seen seen{};
-    seen.out = stdout_of([&] {
+    seen.out = reports_of(messages, [&] {
       timestamps::Lookup l = times.lookup_time(name.c_str(), name.c_str(), directory);
       seen.found = l.time.has_value();
       if (l.time) seen.time = *l.time;
@@ -43,7 +43,8 @@ class LookupTime : public testing::Test {
   testing_support::TempDir dir_;
   testing_support::ChangeDir in_{dir_.path()};
   dos::FileSystem fs;
-  timestamps::TimeLookup times{fs, false};
+  dos::RecordedMessages messages;
+  timestamps::TimeLookup times{fs, false, messages};
 };
 
 const std::time_t kNoon = testing_support::local_time(2020, 1, 1, 12, 0, 0);

@@ -6,6 +6,7 @@
 
 #include "dos/file_system.h"
 #include "dos/files.h"
+#include "dos/messages.h"
 #include "make/versionlib/lib_strings.h"
 #include "make/versionlib/qikcio.h"
 #include "text/ascii.h"
@@ -118,7 +119,8 @@ struct FileLists::NestedOutcome {
   char message[LIB_MESSAGE_SIZE];
 };
 
-FileLists::FileLists(dos::FileSystem& fs, bool trace, char* message) : fs_(fs), trace_(trace), message_(message) {}
+FileLists::FileLists(dos::FileSystem& fs, bool trace, char* message, dos::Messages& messages)
+    : fs_(fs), trace_(trace), message_(message), messages_(messages) {}
 
 FileLists::~FileLists() = default;
 
@@ -179,11 +181,11 @@ int FileLists::determine_ver_num(char* spec, const char* library_path, VerNum* r
     missing_list[0] = '\0';
     nested_outcomes_.clear();  // a new lookup
   }
-  if (trace_) std::printf("[%d]determine_ver_num(\"%s\", \"%s\", )\n", list_depth, spec, library_path);
+  if (trace_) messages_.report("[%d]determine_ver_num(\"%s\", \"%s\", )\n", list_depth, spec, library_path);
 
   if (!begins_with("@", spec)) {
     ver_parse(spec, result);
-    if (trace_) std::printf("[%d]determine_ver_num returns (1)\n", list_depth);
+    if (trace_) messages_.report("[%d]determine_ver_num returns (1)\n", list_depth);
     return result->comp[0] >= 1 ? 0 : VER_ILLEGAL_TEXT;
   }
 
@@ -191,7 +193,7 @@ int FileLists::determine_ver_num(char* spec, const char* library_path, VerNum* r
   if (list_depth > kDeepestList) {
     quote_into_message("File lists cannot be nested > 3 deep: \"", spec, "\"");
     result->comp[0] = VER_ILLEGAL;
-    if (trace_) std::printf("[%d]determine_ver_num returns error (2)\n", list_depth);
+    if (trace_) messages_.report("[%d]determine_ver_num returns error (2)\n", list_depth);
     return VER_NOT_IN_LIST;
   }
   if (list_depth == 0) best_score = -1;
@@ -211,11 +213,11 @@ int FileLists::determine_ver_num(char* spec, const char* library_path, VerNum* r
   char base[kBaseSize], ext[kExtSize];
   ParseName(library_path, base, ext);
   pad_ext(ext);
-  if (trace_) std::printf("File list = \"%s\"\n", list.name);
+  if (trace_) messages_.report("File list = \"%s\"\n", list.name);
 
   for (;;) {
     int length = next_list_line(&list, list_line);
-    if (trace_) std::printf("len=%d, line =\"%s\"\n", length, length < 0 ? "**EOF**" : list_line);
+    if (trace_) messages_.report("len=%d, line =\"%s\"\n", length, length < 0 ? "**EOF**" : list_line);
     if (length < 0) break;
     if (begins_with("@", list_line) && !begins_with("@", base)) {
       ++list_depth;
@@ -240,7 +242,7 @@ int FileLists::determine_ver_num(char* spec, const char* library_path, VerNum* r
     best_score = score;
   }
   int code = result_code(*result);
-  if (trace_) std::printf("[%d]determine_ver_num returns (3)\n", list_depth);
+  if (trace_) messages_.report("[%d]determine_ver_num returns (3)\n", list_depth);
   return code;
 }
 
@@ -311,7 +313,7 @@ int FileLists::scanline(FileList* list, char* line) {
       }
       line[length] = '\0';
       if (length > kLineMax) {  // an internal check: a read never gives more
-        std::printf("ERR: fl/scanline\n");
+        messages_.report("ERR: fl/scanline\n");
         length = kLineMax;
         line[length] = '\0';
       }
@@ -365,7 +367,7 @@ void FileLists::ParseName(const char* name, char* base, char* ext) {
     ext[0] = '\0';
   }
   bounded_copy(base, copy + (sep + 1), kBaseSize - 1);
-  if (trace_) std::printf("ParseName(\"%s\", name=\"%s\", ext=\"%s\"\n", name, base, ext);
+  if (trace_) messages_.report("ParseName(\"%s\", name=\"%s\", ext=\"%s\"\n", name, base, ext);
 }
 
 // Runs of blanks and the words between them are found by the C library:

@@ -19,6 +19,7 @@
 
 namespace dos {
 class FileSystem;
+class Messages;
 }
 
 namespace versionlib {
@@ -57,7 +58,7 @@ class FileLists {
  public:
   // Opens lists through `fs`; traces when `trace`; failure messages go into
   // `message` (room for LIB_MESSAGE_SIZE), the library lookup's buffer.
-  FileLists(dos::FileSystem& fs, bool trace, char* message);
+  FileLists(dos::FileSystem& fs, bool trace, char* message, dos::Messages& messages);
   ~FileLists();
   FileLists(const FileLists&) = delete;
   FileLists& operator=(const FileLists&) = delete;
@@ -106,6 +107,7 @@ class FileLists {
   dos::FileSystem& fs_;
   bool trace_;
   char* message_;
+  dos::Messages& messages_;  // traces and internal errors
   long messages_written_ = 0;  // messages this object has put into the buffer
   // Outcomes of nested determinations within the running lookup.
   static constexpr std::size_t kNestedOutcomes = 64;

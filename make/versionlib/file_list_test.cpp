@@ -9,7 +9,7 @@
 
 #include "dos/file_system.h"
 #include "dos/files.h"
-#include "tests/support/capture_stdout.h"
+#include "tests/support/recorded_messages.h"
 #include "make/versionlib/library_date.h"
 #include "tests/support/test_support.h"
 
@@ -70,7 +70,8 @@ TEST(PadExt, NulsThroughTheFourthByte) {
 struct Splitter {
   dos::FileSystem fs;
   char message[LIB_MESSAGE_SIZE] = "";
-  FileLists lists{fs, false, message};
+  dos::RecordedMessages messages;
+  FileLists lists{fs, false, message, messages};
   void ParseName(const char* name, char* base, char* ext) { lists.ParseName(name, base, ext); }
 };
 
@@ -124,7 +125,7 @@ class ListFiles : public testing::Test {
  protected:
   void file(const std::string& name, const std::string& bytes) { write_file(dir_ / name, bytes); }
   // Traces from now on, or not.
-  void trace(bool on) { lists = std::make_unique<FileLists>(fs, on, lib_message); }
+  void trace(bool on) { lists = std::make_unique<FileLists>(fs, on, lib_message, messages); }
 
   void snapshot_line(char* line) { lists->snapshot_line(line); }
   int scanline(FileList* list, char* line) { return lists->scanline(list, line); }
@@ -137,7 +138,8 @@ class ListFiles : public testing::Test {
   ChangeDir cd_{dir_.path()};
   dos::FileSystem fs;
   char lib_message[LIB_MESSAGE_SIZE] = "";
-  std::unique_ptr<FileLists> lists = std::make_unique<FileLists>(fs, false, lib_message);
+  dos::RecordedMessages messages;
+  std::unique_ptr<FileLists> lists = std::make_unique<FileLists>(fs, false, lib_message, messages);
 };
 
 TEST_F(ListFiles, SnapshotLinesStandForTheirRest) {
@@ -469,7 +471,7 @@ TEST_F(ListFiles, TracesWithDebug) {
   file("sub", "FOO.C 4\r\n");
   trace(true);
   Outcome o;
-  std::string out = stdout_of([&] { o = determine("@rel.lst", "FOO.C"); });
+  std::string out = reports_of(messages, [&] { o = determine("@rel.lst", "FOO.C"); });
   EXPECT_EQ(out,
             "[0]determine_ver_num(\"@REL.LST\", \"FOO.C\", )\n"
             "ParseName(\"FOO.C\", name=\"FOO\", ext=\"C\"\n"
@@ -496,7 +498,7 @@ TEST_F(ListFiles, TracesWithDebug) {
 TEST_F(ListFiles, TheNestingRefusalTrace) {
   file("self", "@SELF\r\n");
   trace(true);
-  std::string out = stdout_of([&] { determine("@SELF", "FOO.C"); });
+  std::string out = reports_of(messages, [&] { determine("@SELF", "FOO.C"); });
   EXPECT_NE(out.find("len=5, line =\"@SELF\"\n[4]determine_ver_num(\"@SELF\", \"FOO.C\", )\n"
                      "[4]determine_ver_num returns error (2)\nlen=-1, line =\"**EOF**\"\n[3]determine_ver_num returns (3)\n"),
             std::string::npos)

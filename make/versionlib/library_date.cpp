@@ -6,6 +6,7 @@
 
 #include "dos/dos_time.h"
 #include "dos/file_system.h"
+#include "dos/messages.h"
 #include "make/versionlib/lib_strings.h"
 #include "text/ascii.h"
 #include "text/decimal.h"
@@ -41,8 +42,12 @@ void terminate(PStr* rec) { rec->s[rec->s[0] + 1] = '\0'; }
 
 }  // namespace
 
-LibraryLookup::LibraryLookup(dos::FileSystem& fs, bool trace)
-    : reader(fs, record_settings), lists(fs, trace, lib_message), fs_(fs), trace_(trace) {}
+LibraryLookup::LibraryLookup(dos::FileSystem& fs, bool trace, dos::Messages& messages)
+    : reader(fs, record_settings, messages),
+      lists(fs, trace, lib_message, messages),
+      fs_(fs),
+      trace_(trace),
+      messages_(messages) {}
 
 // Formats a message into lib_message, replacing what it held, never past
 // its end.
@@ -90,7 +95,7 @@ int LibraryLookup::walk_versions(Walk* w, const char* library) {
     w->candidate = w->last_trunk;
     parse_ver_header(reinterpret_cast<const char*>(rec.s + 1), &w->candidate, w->header_date);
     if (w->candidate.comp[1] == 0) w->last_trunk = w->candidate;
-    int t = test_ver(w->wanted, w->candidate);
+    int t = test_ver(w->wanted, w->candidate, messages_);
     if (t == 1 || t == 2) {
       w->previous = w->found;
       w->found = w->candidate;
@@ -161,7 +166,7 @@ int LibraryLookup::find_version(const char* name, int open, int close, std::uint
     w.wanted.comp[last] = VER_STAR;
   }
   ver_format(w.found, lib_found_text);
-  if (w.found.comp[0] == 0 || !ver_matches(w.wanted, w.found)) {
+  if (w.found.comp[0] == 0 || !ver_matches(w.wanted, w.found, messages_)) {
     set_message("Version %s not found in %s (last ancestor found is %s)",
                   lib_version_text, lib_path, lib_found_text);
     return KOVA_NO_VERSION;
@@ -193,7 +198,7 @@ int LibraryLookup::kovadate(const char* name, std::uint16_t* time, std::uint16_t
   if (trace_) {
     char stamp[DATE_STAMP_SIZE];
     format_date_stamp(*time, *date, stamp);
-    std::printf(" kovadate(%s) = %d, with date/time = %s\n", name, result, stamp);
+    messages_.report(" kovadate(%s) = %d, with date/time = %s\n", name, result, stamp);
   }
   lib_error_text(result, name);
   return result;

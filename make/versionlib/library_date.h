@@ -25,6 +25,7 @@
 
 namespace dos {
 class FileSystem;
+class Messages;
 }
 
 namespace versionlib {
@@ -45,8 +46,9 @@ constexpr int KOVA_BAD_LIBRARY = -4;      // the file is no library, or its reco
 // The library lookups of one run.
 class LibraryLookup {
  public:
-  // Reads libraries and file lists through `fs`; traces when `trace`.
-  LibraryLookup(dos::FileSystem& fs, bool trace);
+  // Reads libraries and file lists through `fs`; traces (to `messages`,
+  // like everything it says) when `trace`.
+  LibraryLookup(dos::FileSystem& fs, bool trace, dos::Messages& messages);
 
   char lib_message[LIB_MESSAGE_SIZE] = {};      // the message of the last failed lookup
   char lib_path[LIB_TEXT_SIZE] = {};            // the node name, upper-cased, split by NULs into library name and branch spec
@@ -90,6 +92,7 @@ class LibraryLookup {
 
   dos::FileSystem& fs_;
   bool trace_;
+  dos::Messages& messages_;
 };
 
 // Takes the version number and the date text out of a version header.

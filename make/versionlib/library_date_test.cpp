@@ -11,7 +11,7 @@
 
 #include "dos/file_system.h"
 #include "dos/files.h"
-#include "tests/support/capture_stdout.h"
+#include "tests/support/recorded_messages.h"
 #include "make/versionlib/file_list.h"
 #include "make/versionlib/library_bytes.h"
 #include "make/versionlib/qikcio.h"
@@ -140,14 +140,15 @@ class Library : public testing::Test {
  protected:
   void file(const std::string& name, const std::string& bytes) { write_file(dir_ / name, bytes); }
   // Traces from now on, or not (the lookups start afresh).
-  void trace(bool on) { lookup = std::make_unique<LibraryLookup>(fs, on); }
+  void trace(bool on) { lookup = std::make_unique<LibraryLookup>(fs, on, messages); }
   std::vector<std::string> walk(const std::string& bytes);
   struct Lookup look_up(const char* name);
 
   TempDir dir_;
   ChangeDir cd_{dir_.path()};
   dos::FileSystem fs;
-  std::unique_ptr<LibraryLookup> lookup = std::make_unique<LibraryLookup>(fs, false);
+  dos::RecordedMessages messages;
+  std::unique_ptr<LibraryLookup> lookup = std::make_unique<LibraryLookup>(fs, false, messages);
 };
 
 // What a walk of the library `bytes` sees: the header of each version and,
@@ -209,7 +210,7 @@ TEST_F(Library, TheWalkOverTheRecordsOfBothEncodings) {
     };
     for (const Case& t : cases) {
       std::string out;
-      out = stdout_of([&] { EXPECT_EQ(walk(library(t.pieces)), t.seen) << t.what << (counted ? ", counted" : ", text"); });
+      out = reports_of(messages, [&] { EXPECT_EQ(walk(library(t.pieces)), t.seen) << t.what << (counted ? ", counted" : ", text"); });
       bool format_error = t.seen.back() == "malformed" || std::string(t.what) == "inside a J block";
       EXPECT_EQ(out.empty(), !format_error) << t.what << out;
     }
@@ -254,7 +255,7 @@ TEST_F(Library, LowerCaseNamesAreUpperCasedForUseAndTracedAsGiven) {
   file("foo.c", lines({std::string(".V,x,1 K ") + kDate1, std::string("xV K ") + kDate2}));
   trace(true);
   Lookup l;
-  std::string out = stdout_of([&] { l = look_up("foo.c[2]"); });
+  std::string out = reports_of(messages, [&] { l = look_up("foo.c[2]"); });
   EXPECT_EQ(l.result, 0);
   EXPECT_EQ(l.date, 4642u);
   EXPECT_EQ(l.time, 22528u);
@@ -277,7 +278,7 @@ TEST_F(Library, NamesNotOfTheLibraryForm) {
                                   std::string("[FOO.C]"), std::string("FOO.C]"), long_name}) {
     trace(true);
     Lookup l;
-    std::string out = stdout_of([&] { l = look_up(name.c_str()); });
+    std::string out = reports_of(messages, [&] { l = look_up(name.c_str()); });
     EXPECT_EQ(l.result, -1) << name;
     EXPECT_EQ(l.time + l.date, 0u);
     EXPECT_EQ(out, " kovadate(" + name + ") = -1, with date/time = 0/0/80,0:00:00\n");
@@ -326,7 +327,7 @@ TEST_F(Library, EveryResultAndItsMessage) {
   };
   for (const Case& t : cases) {
     Lookup l;
-    std::string out = stdout_of([&] { l = look_up(t.name); });
+    std::string out = reports_of(messages, [&] { l = look_up(t.name); });
     EXPECT_EQ(l.result, t.result) << t.name;
     EXPECT_EQ(l.message, t.message) << t.name;
     EXPECT_EQ(l.version_text, t.version) << t.name;
@@ -361,7 +362,8 @@ TEST_F(Library, ALibraryThatCannotBeOpened) {
 TEST(LibErrorText, TheMessageOfEachCode) {
   struct Case { int code; const char* message; };
   dos::FileSystem fs;
-  LibraryLookup lookup(fs, false);
+  dos::RecordedMessages messages;
+  LibraryLookup lookup(fs, false, messages);
   char* lib_message = lookup.lib_message;
   std::strcpy(lookup.lib_path, "FOO.C");
   std::strcpy(lookup.lib_version_text, "@REL.LST");
@@ -438,7 +440,7 @@ TEST_F(Library, RandomLibrariesAndLists) {
     for (const std::string& spec : specs) {
       std::string name = "r.c[" + spec + "]";
       Lookup l;
-      stdout_of([&] { l = look_up(name.c_str()); });
+      reports_of(messages, [&] { l = look_up(name.c_str()); });
       EXPECT_LE(l.message.size(), 255u);
       ASSERT_GE(l.result, -7);
       ASSERT_LE(l.result, 0);

@@ -6,6 +6,7 @@
 
 #include "dos/file_system.h"
 #include "dos/files.h"
+#include "dos/messages.h"
 
 namespace versionlib {
 namespace {
@@ -18,29 +19,21 @@ constexpr unsigned char BLANK = 32;
 // The longest record a PStr holds.
 constexpr int kRecordMax = 255;
 
-// An internal check: its condition as the failure message quotes it, and
-// the line number the message gives.
-struct Check {
-  const char* condition;
-  int line;
-};
+using Check = RecordReader::Check;
 constexpr Check kContinueOnEntry{"(InpBuf.next == InpBuf.size) && (copylen > 0)", 271};
 constexpr Check kContinueAfterRefill{"InpEOF == (InpBuf.next >= InpBuf.size)", 273};
 constexpr Check kDelimitedBeforeRead{"! InpEOF", 318};
 
-// A check that holds unless the module is called out of order.  When it
-// fails the program ends with status 3.
-void check(bool holds, const Check& what) {
+}  // namespace
+
+void RecordReader::check(bool holds, const Check& what) {
   if (holds) return;
-  std::fprintf(stderr, "Assertion failed: %s, file %s, line %d\n", what.condition, "qikcio", what.line);
-  std::fputs("Abnormal program termination\r\n", stderr);
+  messages_.diagnose("Assertion failed: %s, file %s, line %d\n", what.condition, "qikcio", what.line);
+  messages_.diagnose("Abnormal program termination\r\n");
   std::exit(3);
 }
 
-// The message for a record that cannot be read as its encoding says.
-void print_format_error() { std::fputs(" File format error\n\n", stdout); }
-
-}  // namespace
+void RecordReader::format_error() { messages_.report(" File format error\n\n"); }
 
 void RecordReader::end_input() {
   InpEOF = 1;
@@ -93,7 +86,7 @@ void RecordReader::InpFill() {
   if (!InpEOF) {
     long got = read_block();
     if (got < 0) {
-      std::fputs(" read error\n\n", stdout);
+      messages_.report(" read error\n\n");
       got = 0;
     }
     InpBuf.size = static_cast<std::int16_t>(got);
@@ -156,7 +149,7 @@ std::int16_t RecordReader::InpReadBytes(std::int16_t count, unsigned char* dest)
   InpEOF = 0;
   int rest = count - first;
   if (unread() < rest) {
-    print_format_error();
+    format_error();
     InpEOF = 1;
     rest = unread();
   }
@@ -173,7 +166,7 @@ void RecordReader::InpReadCounted(PStr* rec) {
   std::int16_t want = rec->s[0];
   std::int16_t got = InpReadBytes(want, rec->s + 1);
   if (got != want) {
-    std::fputs("File format error\n\n", stdout);
+    messages_.report("File format error\n\n");
     InpEOF = 1;
     rec->s[0] = static_cast<unsigned char>(got);
   }
@@ -184,7 +177,7 @@ void RecordReader::InpSetDelims(const PStr& delim) {
     // Too short to hold both chunk lengths: the chunks that follow cannot be
     // told apart, so the file is malformed from here on.  Say so and end the
     // input, as for a record cut short; the settings in force stay.
-    print_format_error();
+    format_error();
     end_input();
     InpMalformed = 1;
     return;
@@ -217,7 +210,7 @@ void RecordReader::InpReadDelimited(PStr* rec) {
     // A maximum length of 0 (or less): no chunk can be read, and skipping
     // none would leave the file where it is.  The file is malformed: say so
     // and end the input.
-    print_format_error();
+    format_error();
     end_input();
     InpMalformed = 1;
     rec->s[0] = 0;

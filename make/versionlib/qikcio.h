@@ -2,8 +2,8 @@
 // block buffer, handed out as lines (ended by CR), counted records (a length
 // byte and that many bytes), delimited chunks (bounded by a minimum and a
 // maximum length, ended by a byte of a delimiter set) or runs of raw bytes.
-// Nothing is allocated.  Read and format problems are reported on standard
-// output.
+// Nothing is allocated.  Read and format problems are reported (as
+// reports: standard output).
 //
 // Calling order: InpOpen, then any mixture of InpFill, the readers and
 // InpSetDelims, then InpClose.  At the end of input every reader delivers an
@@ -14,6 +14,7 @@
 
 namespace dos {
 class FileSystem;
+class Messages;
 }
 
 namespace versionlib {
@@ -51,8 +52,17 @@ struct RecordSettings {
 
 class RecordReader {
  public:
-  // Reads through `fs`, with `settings`, which outlive the reader's files.
-  RecordReader(dos::FileSystem& fs, RecordSettings& settings) : fs_(fs), settings_(settings) {}
+  // An internal check: its condition as the failure message quotes it, and
+  // the line number the message gives.
+  struct Check {
+    const char* condition;
+    int line;
+  };
+
+  // Reads through `fs`, with `settings`, which outlive the reader's files;
+  // says what goes wrong to `messages`.
+  RecordReader(dos::FileSystem& fs, RecordSettings& settings, dos::Messages& messages)
+      : fs_(fs), settings_(settings), messages_(messages) {}
   ~RecordReader() { InpClose(); }
   RecordReader(const RecordReader&) = delete;
   RecordReader& operator=(const RecordReader&) = delete;
@@ -127,9 +137,15 @@ class RecordReader {
   // The chunk bounds in force (see RecordSettings).
   int chunk_min() const;
   int chunk_max() const;
+  // A check that holds unless the module is called out of order.  When it
+  // fails the program ends with status 3.
+  void check(bool holds, const Check& what);
+  // Says that a record cannot be read as its encoding says.
+  void format_error();
 
   dos::FileSystem& fs_;
   RecordSettings& settings_;
+  dos::Messages& messages_;
   int handle_ = -1;  // the open file, or -1
   // Set by a refill that skipped the LF of a CR LF pair split between the
   // previous block and this one; cleared by every other refill.

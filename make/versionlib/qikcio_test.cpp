@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "dos/file_system.h"
-#include "tests/support/capture_stdout.h"
+#include "tests/support/recorded_messages.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -67,7 +67,14 @@ class Qikcio : public testing::Test {
  protected:
   dos::FileSystem fs;
   RecordSettings settings;
-  RecordReader reader{fs, settings};
+  dos::RecordedMessages messages;
+  // What the reader says goes to `messages`, or where a test sends it.
+  struct Said final : dos::Messages {
+    explicit Said(dos::Messages* first) : to(first) {}
+    dos::Messages* to;
+    void write(dos::Channel channel, std::string_view text) override { to->write(channel, text); }
+  } said{&messages};
+  RecordReader reader{fs, settings, said};
   std::int16_t& InpEOF = reader.InpEOF;
   InpBuffer& InpBuf = reader.InpBuf;
   unsigned char& InpPrevLast = reader.InpPrevLast;
@@ -155,7 +162,7 @@ std::vector<std::string> concat(std::vector<std::string> a, const std::vector<st
 TEST_F(Qikcio, AFileThatCannotBeOpenedIsAtTheEndOfInput) {
   EXPECT_EQ(InpOpen((dir_ / "missing.dat").c_str()), 0);
   EXPECT_TRUE(InpEOF);
-  std::string out = stdout_of([&] { expect_ended(); });
+  std::string out = reports_of(messages, [&] { expect_ended(); });
   EXPECT_EQ(out, "");
 }
 
@@ -199,7 +206,7 @@ TEST_F(Qikcio, TheFirstRefillShowsTheFirstBlock) {
 
 TEST_F(Qikcio, AnEmptyFileEndsTheInputAtTheFirstRefill) {
   open("");
-  std::string out = stdout_of([&] {
+  std::string out = reports_of(messages, [&] {
     EXPECT_EQ(read_line(), "");
     expect_ended();
   });
@@ -212,7 +219,7 @@ TEST_F(Qikcio, AFileOfExactlyOneBlockEndsAtTheSecondRefill) {
   EXPECT_EQ(InpPrevLast, '\n');  // the refill that found nothing followed a full block
 
   open(padding(BLOCK));
-  std::string out = stdout_of([&] {
+  std::string out = reports_of(messages, [&] {
     EXPECT_EQ(read_bytes(BLOCK), padding(BLOCK));
     EXPECT_FALSE(InpEOF);
     EXPECT_EQ(read_bytes(1), "");
@@ -239,7 +246,7 @@ TEST_F(Qikcio, ACtrlZEndsTheTextUnlessCounted) {
   open(file);
   EXPECT_EQ(all_lines(), (std::vector<std::string>{"one", "tw"}));
   open(file);
-  std::string out = stdout_of([&] { EXPECT_EQ(read_bytes(100), "one\r\ntw"); });
+  std::string out = reports_of(messages, [&] { EXPECT_EQ(read_bytes(100), "one\r\ntw"); });
   EXPECT_EQ(out, " File format error\n\n");
 
   InpCounted = 1;
@@ -302,7 +309,7 @@ TEST_F(Qikcio, CountedRecordsAreALengthByteAndThatManyBytes) {
   InpCounted = 1;
   std::string file = std::string("\x03" "abc" "\x00" "\x02" "\r\n", 8);
   open(file);
-  std::string out = stdout_of([&] {
+  std::string out = reports_of(messages, [&] {
     EXPECT_EQ(read_counted(), "abc");
     EXPECT_EQ(read_counted(), "");
     EXPECT_EQ(read_counted(), "\r\n");
@@ -330,20 +337,20 @@ TEST_F(Qikcio, ACountedRecordCutShortPrintsBothMessagesAndEndsTheInput) {
     if (start > 0) {
       ASSERT_EQ(read_bytes(start), std::string(start, 'x'));
     }
-    std::string out = stdout_of([&] {
+    std::string out = reports_of(messages, [&] {
       EXPECT_EQ(read_counted(), "abcd");
       EXPECT_TRUE(InpEOF);
     });
     EXPECT_EQ(out, " File format error\n\nFile format error\n\n") << start;
     EXPECT_FALSE(InpMalformed);  // the file just ends: a record cut short is not malformed
-    out = stdout_of([&] { expect_ended(); });
+    out = reports_of(messages, [&] { expect_ended(); });
     EXPECT_EQ(out, "");
   }
 }
 
 TEST_F(Qikcio, ARunOfBytesCutShortPrintsOneMessage) {
   open("abcdef");
-  std::string out = stdout_of([&] {
+  std::string out = reports_of(messages, [&] {
     EXPECT_EQ(read_bytes(4), "abcd");
     EXPECT_EQ(read_bytes(10), "ef");
     EXPECT_TRUE(InpEOF);
@@ -354,7 +361,7 @@ TEST_F(Qikcio, ARunOfBytesCutShortPrintsOneMessage) {
 TEST_F(Qikcio, ARunOfBytesContinuesIntoTheNextBlock) {
   std::string file = std::string(BLOCK - 2, 'a') + "bcdef";
   open(file);
-  std::string out = stdout_of([&] {
+  std::string out = reports_of(messages, [&] {
     EXPECT_EQ(read_bytes(BLOCK - 2), std::string(BLOCK - 2, 'a'));
     EXPECT_EQ(read_bytes(4), "bcde");
     EXPECT_EQ(read_bytes(1), "f");
@@ -369,7 +376,7 @@ TEST_F(Qikcio, ARunOfBytesContinuesIntoTheNextBlock) {
 TEST_F(Qikcio, AReadErrorIsReportedAndEndsTheInput) {
   // Reading the first page of a process's memory fails.
   ASSERT_EQ(InpOpen("/proc/self/mem"), 1);
-  std::string out = stdout_of([&] {
+  std::string out = reports_of(messages, [&] {
     EXPECT_EQ(read_line(), "");
     expect_ended();
   });
@@ -440,7 +447,7 @@ TEST_F(Qikcio, AChunkKeepsTheLfOfACrLfPairSplitBetweenBlocks) {
       std::string lead(BLOCK - 6, 'x');
       open(lead + "aaaaa\r" + t.after);
       ASSERT_EQ(read_bytes(static_cast<int>(lead.size())), lead);
-      std::string out = stdout_of([&] { EXPECT_EQ(all_chunks(), t.chunks) << counted << " " << t.after.size(); });
+      std::string out = reports_of(messages, [&] { EXPECT_EQ(all_chunks(), t.chunks) << counted << " " << t.after.size(); });
       EXPECT_EQ(out, "");
     }
   }
@@ -482,7 +489,7 @@ TEST_F(Qikcio, AMaximumChunkLengthOfZeroIsAFormatError) {
   InpSetDelims(delims(8, 0, "\n"));
   open("abc\r\ndef\r\n");
   EXPECT_FALSE(InpMalformed);
-  std::string out = stdout_of([&] {
+  std::string out = reports_of(messages, [&] {
     EXPECT_EQ(read_chunk(), "");
     expect_ended();
   });
@@ -507,7 +514,7 @@ TEST_F(Qikcio, ADelimiterSpecificationOfFewerThanTwoBytesIsAFormatError) {
   for (const std::string& spec : {std::string(), std::string("\x05")}) {
     InpSetDelims(delims(4, 12, ";"));
     open("ab;cd;ef");
-    std::string out = stdout_of([&] {
+    std::string out = reports_of(messages, [&] {
       InpSetDelims(pstr(spec));
       expect_ended();
     });
@@ -654,7 +661,7 @@ std::string expected_bytes(const std::string& file, bool counted) {
 
 TEST_F(Qikcio, RandomFilesReadAsLinesGiveTheLinesOfTheWholeText) {
   std::mt19937 rng(4711);
-  std::string out = stdout_of([&] {
+  std::string out = reports_of(messages, [&] {
     for (int n = 0; n < 300; ++n) {
       std::string file = random_file(rng);
       InpCounted = static_cast<std::int16_t>(n % 2);
@@ -674,7 +681,7 @@ TEST_F(Qikcio, RandomFilesReadAsRunsOfBytesGiveTheWholeText) {
     open(file);
     size_t at = 0;
     int short_runs = 0;
-    std::string out = stdout_of([&] {
+    std::string out = reports_of(messages, [&] {
       for (int reads = 0; reads < 100000 && !InpEOF; ++reads) {
         int count = std::uniform_int_distribution<int>(-2, 300)(rng);
         std::string got = read_bytes(count);
@@ -710,7 +717,7 @@ TEST_F(Qikcio, RandomFilesThroughEveryReaderStayInsideTheBuffers) {
     open(file);
     size_t delivered = 0;
     bool ended = false;
-    std::string out = stdout_of([&] {
+    std::string out = reports_of(messages, [&] {
       InpSetDelims(random_delims(rng));
       ended = InpEOF;
       for (int step = 0; step < 400; ++step) {
@@ -759,8 +766,13 @@ TEST_F(Qikcio, RandomFilesThroughEveryReaderStayInsideTheBuffers) {
   }
 }
 
-// Checks that only a module called out of order can fail.
-using QikcioDeathTest = Qikcio;
+// Checks that only a module called out of order can fail: the program
+// ends, with its messages on standard error.
+class QikcioDeathTest : public Qikcio {
+ protected:
+  void SetUp() override { said.to = &standard; }
+  dos::StandardMessages standard;
+};
 
 TEST_F(QikcioDeathTest, ContinuingAChunkOutsideItsStateEndsTheProgram) {
   open("abcdef");

@@ -1,5 +1,7 @@
 #include "make/versionlib/version_number.h"
 
+#include "dos/messages.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -101,7 +103,7 @@ int ver_next(VerNum* v) {
   return last;
 }
 
-int test_ver(const VerNum& wanted, const VerNum& candidate) {
+int test_ver(const VerNum& wanted, const VerNum& candidate, dos::Messages& messages) {
   if (ver_equal(wanted, candidate)) return 2;
   int lw = ver_last(wanted);
   int lr = ver_last(candidate);
@@ -110,20 +112,20 @@ int test_ver(const VerNum& wanted, const VerNum& candidate) {
     if (wanted.comp[i] > candidate.comp[i]) return i >= lr ? 1 : 3;
     if (wanted.comp[i] < candidate.comp[i]) {
       if (i < lw) return 3;
-      std::printf("ERR: ver order, i=%d\n", i);
+      messages.report("ERR: ver order, i=%d\n", i);
       return 0;
     }
   }
-  std::printf("ERR: test_ver/for\n");
+  messages.report("ERR: test_ver/for\n");
   return 1;
 }
 
-int ver_matches(const VerNum& wanted, const VerNum& found) {
+int ver_matches(const VerNum& wanted, const VerNum& found, dos::Messages& messages) {
   if (found.comp[0] == 0) return 0;
   if (ver_equal(wanted, found)) return 1;
   int a = ver_last(wanted);
   int b = ver_last(found);
-  if (wanted.comp[a] == VER_STAR_MINUS1) std::printf("ERR: LDnM1\n");
+  if (wanted.comp[a] == VER_STAR_MINUS1) messages.report("ERR: LDnM1\n");
   if (wanted.comp[a] != VER_STAR) return 0;
   if (b != a && b != a - 1) return 0;
   VerNum w = wanted;

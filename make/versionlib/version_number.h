@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
+namespace dos {
+class Messages;
+}
+
 namespace versionlib {
 
 // How many components a version number holds.
@@ -55,12 +59,15 @@ int ver_next(VerNum* v);
 // How the version `candidate` of a library header stands to `wanted`:
 // 2 it is the wanted version, 1 it is an ancestor of it, 3 it is on another
 // line of descent, 0 it is a later version on the wanted version's own
-// branch (a library out of order; "ERR: ver order, i=%d" is printed).
-int test_ver(const VerNum& wanted, const VerNum& candidate);
+// branch (a library out of order; "ERR: ver order, i=%d" is reported to
+// `messages`).
+int test_ver(const VerNum& wanted, const VerNum& candidate, dos::Messages& messages);
 
 // Non-zero when `found`, the last ancestor a library scan kept, satisfies
 // `wanted`: the same number, or for a wanted number ending in "*" a version
-// with the components before the "*" and at most one more.
-int ver_matches(const VerNum& wanted, const VerNum& found);
+// with the components before the "*" and at most one more.  (A wanted
+// number ending in "*-1" here is an internal error: "ERR: LDnM1" is
+// reported to `messages`.)
+int ver_matches(const VerNum& wanted, const VerNum& found, dos::Messages& messages);
 
 }  // namespace versionlib

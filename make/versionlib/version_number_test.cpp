@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "tests/support/capture_stdout.h"
+#include "tests/support/recorded_messages.h"
 
 namespace {
 
@@ -191,9 +191,10 @@ struct TestVerCase {
 };
 
 void expect_test_ver(const char* wanted, std::initializer_list<TestVerCase> cases) {
+  dos::RecordedMessages messages;
   for (const TestVerCase& t : cases) {
     int result = -1;
-    std::string out = stdout_of([&] { result = test_ver(parse(wanted), parse(t.candidate)); });
+    std::string out = reports_of(messages, [&] { result = test_ver(parse(wanted), parse(t.candidate), messages); });
     EXPECT_EQ(result, t.result) << "W = " << wanted << ", R = " << t.candidate;
     EXPECT_EQ(out, "") << "W = " << wanted << ", R = " << t.candidate;
   }
@@ -213,17 +214,19 @@ TEST(TestVer, TakesEveryVersionOfAStarredBranchAsAnAncestor) {
 }
 
 TEST(TestVer, ReportsALaterVersionOnTheWantedBranchAsOutOfOrder) {
+  dos::RecordedMessages messages;
   struct Case { const char* wanted; const char* candidate; const char* text; };
   for (const Case& t : {Case{"2.3.2", "2.3.3", "ERR: ver order, i=2\n"}, Case{"3", "4", "ERR: ver order, i=0\n"},
                         Case{"2.3", "2.4", "ERR: ver order, i=1\n"}}) {
     int result = -1;
-    std::string out = stdout_of([&] { result = test_ver(parse(t.wanted), parse(t.candidate)); });
+    std::string out = reports_of(messages, [&] { result = test_ver(parse(t.wanted), parse(t.candidate), messages); });
     EXPECT_EQ(result, 0) << t.wanted << " " << t.candidate;
     EXPECT_EQ(out, t.text);
   }
 }
 
 TEST(VerMatches, AcceptsTheWantedNumberOrAVersionOnItsStarredBranch) {
+  dos::RecordedMessages messages;
   struct Case { const char* wanted; const char* found; bool matches; };
   const Case cases[] = {
       {"2.*", "2", true},       {"2.*", "2.9", true},   {"2.*", "2.1", true},  {"2.*", "2.9.1", false},
@@ -234,18 +237,19 @@ TEST(VerMatches, AcceptsTheWantedNumberOrAVersionOnItsStarredBranch) {
   };
   for (const Case& t : cases) {
     int result = -1;
-    std::string out = stdout_of([&] { result = ver_matches(parse(t.wanted), parse(t.found)); });
+    std::string out = reports_of(messages, [&] { result = ver_matches(parse(t.wanted), parse(t.found), messages); });
     EXPECT_EQ(result != 0, t.matches) << "W = " << t.wanted << ", F = " << t.found;
     EXPECT_EQ(out, "");
   }
 }
 
 TEST(VerMatches, ComplainsOfAStarMinusOneLeftInTheWantedNumber) {
+  dos::RecordedMessages messages;
   struct Case { const char* found; bool matches; };
   for (Case t : {Case{"2.5", false}, Case{"2.*-1", true}}) {
     VerNum wanted = parse("2.*-1");
     int result = -1;
-    std::string out = stdout_of([&] { result = ver_matches(wanted, parse(t.found)); });
+    std::string out = reports_of(messages, [&] { result = ver_matches(wanted, parse(t.found), messages); });
     EXPECT_EQ(result != 0, t.matches) << t.found;
     EXPECT_EQ(out, t.matches ? "" : "ERR: LDnM1\n") << t.found;
     EXPECT_EQ(format(wanted), "2.*-1");

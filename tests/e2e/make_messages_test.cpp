@@ -135,16 +135,35 @@ TEST(MakeMessages, AChainOfThreeHundredTargetsGivesNoStackMessage) {
   EXPECT_EQ(r.out.size(), 300 * 6 + 21u);  // 300 steps and the delbat line
 }
 
-TEST(MakeMessages, OutOfRamWhenTheRealStackIsTiny) {
+// The walk keeps its own stack: how deep it goes depends on its budget of
+// 5,000 levels, never on the process's stack.
+TEST(MakeMessages, TheStackLimitChangesNothing) {
   SKIP_ON_WINDOWS("a stack limit (ulimit -s) through /bin/sh");
-  TempDir dir;
-  std::string chain;
-  for (int i = 0; i < 400; ++i) chain += "t" + std::to_string(i) + " : t" + std::to_string(i + 1) + "\n";
-  testing_support::write_file(dir / "makefile", chain);
-  auto r = testing_support::run_program("/bin/sh", {"-c", std::string("ulimit -s 1028 && exec ") + DOSMAKE_BINARY + " -n"},
-                                        dir.path());
-  EXPECT_EQ(r.err, "Out of RAM\n");
-  EXPECT_EQ(r.out, "No changes.\n");
+  struct StackCase {
+    const char* what;
+    std::string makefile;
+    std::string out, err;
+  } cases[] = {
+      {"three targets", "all : a b\n\tall\na :\n\ta\nb : a\n\tb\n", "a\r\nb\r\nall\r\ndelbat make$$$$.bat\r\n", ""},
+      {"a chain of 4,000 targets", "", "", ""},
+      {"a chain deeper than the budget", "", "No changes.\n", "MAKEFILE error, recursive dependency: \"C5000\"\n"},
+  };
+  for (int i = 0; i < 4000; ++i) cases[1].makefile += "c" + std::to_string(i) + " : c" + std::to_string(i + 1) + "\n\tstep " + std::to_string(i) + "\n";
+  cases[1].makefile += "c4000 :\n\tstep 4000\n";
+  for (int i = 4000; i >= 0; --i) cases[1].out += "step " + std::to_string(i) + "\r\n";
+  cases[1].out += "delbat make$$$$.bat\r\n";
+  for (int i = 0; i < 6000; ++i) cases[2].makefile += "c" + std::to_string(i) + " : c" + std::to_string(i + 1) + "\n";
+  for (const StackCase& c : cases) {
+    TempDir dir;
+    testing_support::write_file(dir / "makefile", c.makefile);
+    for (const char* limit : {"256", "1024", "8192", "unlimited"}) {
+      auto r = testing_support::run_program(
+          "/bin/sh", {"-c", std::string("ulimit -s ") + limit + " && exec " + DOSMAKE_BINARY + " -n"}, dir.path());
+      EXPECT_TRUE(r.out == c.out) << c.what << ", ulimit -s " << limit << ": " << r.out.substr(0, 200);
+      EXPECT_EQ(r.err, c.err) << c.what << ", ulimit -s " << limit;
+      EXPECT_EQ(r.exit_code, 0) << c.what << ", ulimit -s " << limit;
+    }
+  }
 }
 
 TEST(MakeMessages, OutOfMemoryEndsTheRunWithStatusOne) {
