@@ -236,6 +236,19 @@ TEST(Runbat, RunsTheLinesInTheUsersShell) {
   EXPECT_TRUE(file_exists(dir / "make$$$$.bat"));
 }
 
+// The lines wait for the shell in a file of TMPDIR: without one, nothing runs.
+TEST(Runbat, NoTemporaryFileNoRun) {
+  TempDir dir;
+  write_file(dir / "make$$$$.bat", "echo ran > ran.txt\r\ndelbat make$$$$.bat\r\n");
+  std::vector<std::string> env = environment();
+  env.push_back("TMPDIR=" + dir / "no-such-dir");
+  RunResult r = run_program(RUNBAT_BINARY, {}, dir.path(), {}, env);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "runbat: cannot make a temporary file: No such file or directory\n");
+  EXPECT_FALSE(file_exists(dir / "ran.txt"));
+  EXPECT_TRUE(file_exists(dir / "make$$$$.bat"));
+}
+
 TEST(Runbat, HelpAndVersion) {
   TempDir dir;
   RunResult help = runbat(dir, {"--help"});
