@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -148,6 +149,7 @@ int lines_file(const std::vector<std::string>& lines, std::size_t count) {
   if (handle < 0) return -1;
   std::string text;
   for (std::size_t i = 0; i < count; ++i) text.append(lines[i]).push_back('\n');
+  errno = 0;
   if (dos::write(handle, text.data(), text.size()) != static_cast<long>(text.size()) || !dos::seek(handle, 0)) {
     int error = errno == 0 ? ENOSPC : errno;
     dos::close(handle);
