@@ -272,6 +272,8 @@ TEST(Mkdelta, Arguments) {
       {"four files", {"old.txt", "new.txt", "a.scr", "b.scr"}, 2, "", "Usage: mkdelta "},
       {"an unknown option", {"-x", "old.txt", "new.txt"}, 2, "", "Usage: mkdelta "},
       {"help with files", {"--help", "old.txt", "new.txt"}, 2, "", "Usage: mkdelta "},
+      {"version", {"--version"}, 0, "mkdelta " DOSMAKE_VERSION "\n", ""},
+      {"version with files", {"--version", "old.txt", "new.txt"}, 2, "", "Usage: mkdelta "},
       {"names after --", {"--", "old.txt", "-new.txt"}, 0, ".I 1 1\r\nb\r\n", ""},
       {"a missing old file", {"missing.txt", "new.txt"}, 2, "",
        "mkdelta: cannot read missing.txt: "},

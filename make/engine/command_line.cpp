@@ -46,7 +46,9 @@ bool scan_arguments(int argc, char** argv, RunSettings& settings, dos::Messages&
           settings.has_makefile_name = true;
           break;
         case 'O': settings.script_name = arg + 2; break;
-        default: messages.diagnose("Unknown switch: %c\n", arg[1]); break;
+        // The switch letter as typed; a lone "-" has none, and its message
+        // names none (rather than the NUL byte that ends the argument).
+        default: messages.diagnose("Unknown switch: %.1s\n", arg + 1); break;
       }
     } else {
       if (settings.module_names.size() >= kMaxModuleNames) {

@@ -48,8 +48,7 @@ std::vector<Case> cases() {
   return {
       {"unknown switches, as typed", {{"makefile", -1, kTarget}}, {"-q", "-Q", "-", "-x", "-d"},
        not_a_library("T") + not_a_library("A") + "No changes.\nA (0, 0)\n\nT (root) (0, 0)\nbuild\n\tA\n\n",
-       "Unknown switch: q\nUnknown switch: Q\nUnknown switch: " + std::string(1, '\0') +
-           "\nUnknown switch: x\nCan't get date for file 'A'\n"},
+       "Unknown switch: q\nUnknown switch: Q\nUnknown switch: \nUnknown switch: x\nCan't get date for file 'A'\n"},
       {"-f as the last argument", {{"makefile", -1, kTarget}}, {"-d", "-f"}, "", "-f needs filename argument.\n"},
       {"-F glued text is ignored; the next argument is the makefile", {{"x.mak", -1, kTarget}},
        {"-Fignored", "X.mak", "-n"}, "No changes.\n", ""},

@@ -1,8 +1,10 @@
 #!/bin/sh
-# Installs the build tree with `cmake --install` into a temporary prefix,
-# makes the Debian package with `cpack -G DEB` and unpacks it with
+# Installs the build tree with `cmake --install --strip` into a temporary
+# prefix, makes the Debian package with `cpack -G DEB` and unpacks it with
 # `dpkg -x` into a temporary root, and runs the installed programs from both
-# places on a small project, checking their output byte for byte.
+# places on a small project, checking their output byte for byte, and the
+# manual pages, copyright and changelog beside them.  When lintian is there,
+# the package must pass it without an error or a warning.
 #
 #   install_test.sh <build-dir> <version> <cmake> <cpack>
 set -eu
@@ -15,23 +17,43 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 . "$(dirname "$0")/../support/checks.sh"
+sources=$(cd "$(dirname "$0")/../.." && pwd)
+
+# Checks that the gzipped file $1 was made with gzip -n (no name, no time
+# in its header: the same bytes for every build) and holds what $2 holds.
+check_gzipped() {
+  [ "$(od -An -tx1 -N8 "$1" | tr -d ' \n')" = 1f8b080000000000 ] || fail "$1 is not gzipped with -n"
+  gzip -dc "$1" > "$work/unpacked" || fail "$1 does not unpack"
+  cmp -s "$work/unpacked" "$2" || fail "$1 does not hold $2"
+}
 
 # Runs every program under the prefix $1 (its bin and man directories).
 check_prefix() {
   where=$1
   bin=$where/bin
-  for program in dosmake kelpa delbat mkdelta; do
+  for program in dosmake kelpa delbat runbat mkdelta; do
     [ -x "$bin/$program" ] || fail "$program is not installed under $where"
   done
   # The batch file for DOS, with the CR LF line ends that COMMAND.COM needs.
   head -n 1 "$where/share/dosmake/delbat.bat" > "$work/first_line" 2> /dev/null ||
     fail "delbat.bat for DOS is not installed under $where/share/dosmake"
   expect_bytes "the first line of delbat.bat under $where" "$work/first_line" '@echo off\r\n'
-  for page in dosmake kelpa delbat mkdelta; do
-    [ -f "$where/share/man/man1/$page.1" ] || fail "the manual page $page.1 is not installed under $where"
+  # Stripped: no symbol table left.
+  if command -v readelf > /dev/null; then
+    for program in dosmake kelpa delbat runbat; do
+      ! readelf -S "$bin/$program" | grep -q '\.symtab' || fail "$program under $where is not stripped"
+    done
+  fi
+  for page in dosmake kelpa delbat runbat mkdelta; do
+    [ ! -e "$where/share/man/man1/$page.1" ] || fail "the manual page $page.1 is installed without gzip under $where"
+    check_gzipped "$where/share/man/man1/$page.1.gz" "$sources/man/$page.1"
   done
-  [ "$("$bin/dosmake" --version)" = "dosmake $version" ] || fail "dosmake --version"
-  [ "$("$bin/delbat" --version)" = "delbat $version" ] || fail "delbat --version"
+  doc=$where/share/doc/dosmake
+  cmp -s "$doc/copyright" "$sources/packaging/copyright" || fail "no copyright under $where"
+  check_gzipped "$doc/changelog.gz" "$sources/packaging/changelog"
+  for program in dosmake delbat runbat mkdelta; do
+    [ "$("$bin/$program" --version)" = "$program $version" ] || fail "$program --version"
+  done
 
   project=$work/project
   rm -rf "$project"
@@ -57,10 +79,17 @@ check_prefix() {
   [ -f BUILD.BAT ] || fail "dosmake wrote no script from $where"
   "$bin/delbat" build.bat
   [ ! -e BUILD.BAT ] || fail "delbat from $where left the script"
+
+  printf 'copy.txt : old.txt\r\n\tcp old.txt copy.txt\r\n\techo copied\r\n' > makefile
+  "$bin/dosmake" > /dev/null
+  SHELL=/bin/sh "$bin/runbat" > runbat.out
+  expect_bytes "runbat from $where" runbat.out 'copied\n'
+  cmp -s old.txt copy.txt || fail "runbat from $where did not run the script"
+  [ ! -e 'make$$$$.bat' ] || fail "runbat from $where left the script"
   cd "$work"
 }
 
-"$cmake" --install "$build" --prefix "$work/prefix" > "$work/install.log" || {
+"$cmake" --install "$build" --strip --prefix "$work/prefix" > "$work/install.log" || {
   cat "$work/install.log" >&2
   fail "cmake --install"
 }
@@ -78,4 +107,12 @@ set -- "$work"/package/dosmake_"$version"_*.deb
 [ -f "$1" ] || fail "no package dosmake_${version}_*.deb was made"
 dpkg -x "$1" "$work/root"
 check_prefix "$work/root/usr"
+if command -v lintian > /dev/null; then
+  lintian --fail-on error,warning "$1" > "$work/lintian.log" 2>&1 || {
+    cat "$work/lintian.log" >&2
+    fail "lintian finds fault with the package"
+  }
+else
+  echo "lintian is not here: the package is not checked by it"
+fi
 echo "installed and packaged programs work"
