@@ -17,20 +17,10 @@
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
-runs=10
-dosmake=$root/build/bin/dosmake
-others=()
-while [ $# -gt 1 ]; do
-  case $1 in
-    --runs) runs=$2; shift 2 ;;
-    --dosmake) dosmake=$2; shift 2 ;;
-    --compare) others+=("$2"); shift 2 ;;
-    *) usage ;;
-  esac
-done
+dosmake_options "$@"
+set -- "${args[@]}"
 [ $# = 1 ] && [[ $1 =~ ^[1-9][0-9]*$ ]] || usage
 n=$1
-[ -x "$dosmake" ] || { echo "no dosmake at $dosmake (build it first)" >&2; exit 1; }
 
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
@@ -53,12 +43,7 @@ done
 "$dosmake" -n > expected.out 2> expected.err || true
 grep -q 'recursive dependency: "ALL"' expected.err || { echo "the cycle was not named" >&2; exit 1; }
 timed=(-- dosmake "$dosmake" -n)
-for other in "${others[@]}"; do
-  name=${other%%=*} path=${other#*=}
-  "$path" -n > other.out 2> other.err || true
-  cmp -s expected.out other.out && cmp -s expected.err other.err || { echo "$name says otherwise" >&2; exit 1; }
-  timed+=(-- "$name" "$path" -n)
-done
+add_others
 echo "A target depending on $n files and on itself; $runs rounds."
 echo
 # (The programs' messages naming the cycle are left out of the timer's.)

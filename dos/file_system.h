@@ -153,4 +153,17 @@ class FileSystem {
 // The identity of an open file, or nothing.
 std::optional<FileId> file_id(int handle);
 
+// What tells one state of a file's contents from another: its identity,
+// size and times of change.
+struct FileVersion {
+  FileId id;
+  std::int64_t size;
+  std::int64_t modified;  // in the system's finest steps
+  std::int64_t changed;   // ... the time of the last change of any kind, where the system keeps one
+  bool operator==(const FileVersion&) const = default;
+};
+
+// The version of an open file, or nothing.
+std::optional<FileVersion> file_version(int handle);
+
 }  // namespace dos

@@ -52,8 +52,14 @@ bool FileSystem::fetches_ahead() const { return true; }
 
 FetchPlan FileSystem::plan_fetch(std::string_view name) {
   FetchPlan plan;
+  auto parent = resolver_->parent_of(name);
+  if (!parent) {
+    plan.answer.known = true;  // no such directory, and so no such file
+    return plan;
+  }
+  if (parent->met_link) return plan;  // left to be asked when wanted, without asking now
   bool met_link = false;
-  auto found = resolver_->find(name, Want::regular_file, &met_link);
+  auto found = resolver_->find_in_parent(*parent, Want::regular_file, &met_link);
   if (met_link || (found && found->through_link)) return plan;  // left to be asked when wanted
   if (!found) {
     plan.answer.known = true;
@@ -141,6 +147,13 @@ std::optional<FileId> file_id(int handle) {
   struct stat st;
   if (fstat(handle, &st) != 0) return std::nullopt;
   return id_of(st);
+}
+
+std::optional<FileVersion> file_version(int handle) {
+  struct stat st;
+  if (fstat(handle, &st) != 0) return std::nullopt;
+  auto nanoseconds = [](const struct timespec& t) { return std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec; };
+  return FileVersion{id_of(st), static_cast<std::int64_t>(st.st_size), nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
 }
 
 }  // namespace dos

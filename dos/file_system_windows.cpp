@@ -463,6 +463,18 @@ void FileSystem::abandon_replace(Replacement& replacement) {
 
 void FileSystem::forget_directories() {}
 
+std::optional<FileVersion> file_version(int handle) {
+  auto h = reinterpret_cast<HANDLE>(_get_osfhandle(handle));
+  BY_HANDLE_FILE_INFORMATION info;
+  if (h == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(h, &info)) return std::nullopt;
+  auto steps = [](const FILETIME& t) {
+    return static_cast<std::int64_t>((static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
+  };
+  FileId id{info.dwVolumeSerialNumber, (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+  auto size = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+  return FileVersion{id, size, steps(info.ftLastWriteTime), steps(info.ftCreationTime)};
+}
+
 std::optional<FileId> file_id(int handle) {
   auto h = reinterpret_cast<HANDLE>(_get_osfhandle(handle));
   if (h == INVALID_HANDLE_VALUE) return std::nullopt;

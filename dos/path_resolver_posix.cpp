@@ -243,20 +243,24 @@ std::optional<Parent> PathResolver::parent_of(std::string_view name) {
 std::optional<Found> PathResolver::find(std::string_view name, Want want, bool* met_link) {
   auto parent = parent_of(name);
   if (!parent) return std::nullopt;
-  if (met_link && parent->met_link) *met_link = true;
-  if (parent->last.empty()) {
+  return find_in_parent(*parent, want, met_link);
+}
+
+std::optional<Found> PathResolver::find_in_parent(const Parent& parent, Want want, bool* met_link) {
+  if (met_link && parent.met_link) *met_link = true;
+  if (parent.last.empty()) {
     // Separators alone: the root itself.
     if (!fits(want, true, false)) return std::nullopt;
     Found root;
-    root.path = parent->dir;
+    root.path = parent.dir;
     return root;
   }
-  if (parent->trailing) {
+  if (parent.trailing) {
     // A name that ends in a separator names a directory, never a file.
     if (!fits(want, true, false)) return std::nullopt;
     want = Want::directory;
   }
-  return find_in(parent->dir, parent->last, want, met_link);
+  return find_in(parent.dir, parent.last, want, met_link);
 }
 
 void PathResolver::added(const std::string& dir, std::string_view base, EntryKind kind) {

@@ -51,6 +51,9 @@ class PathResolver {
   // directory on the way is missing.
   std::optional<Parent> parent_of(std::string_view name);
 
+  // find, for a name whose directory `parent` is.
+  std::optional<Found> find_in_parent(const Parent& parent, Want want, bool* met_link = nullptr);
+
   // Finds `comp` in the resolved directory `dir`: the exact spelling if it
   // has the wanted kind, else the first case variant in byte order that
   // has.

@@ -1,5 +1,6 @@
 // Fuzzes the ARC member lookup: any bytes as an archive, searched for a few
-// member names.
+// member names, each lookup also made by walking the headers plainly
+// (tests/oracle): a difference is a finding.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -8,17 +9,20 @@
 #include "dos/messages.h"
 #include "fuzz/fuzz_support.h"
 #include "make/timestamps/arc_time.h"
+#include "tests/oracle/arc_headers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string archive = fuzz::write_input("FUZZ.ARC", data, size);
   dos::FileSystem fs(true);  // as a run of dosmake has it: each directory read once
-  dos::NoMessages messages;
+  dos::RecordedMessages messages, plain_messages;
   timestamps::ArcLookup arcs(fs, messages);
-  for (const char* member : {"PARSE.C", "A", "MISSING.TXT"}) {
+  for (const char* member : {"PARSE.C", "A", "MISSING.TXT", "ABCDEFGHIJKLM", "PARSE.C"}) {
     std::string name = archive + "\\" + member;
-    std::uint16_t time = 0, date = 0;
-    arcs.arc_time(name.data(), &time, &date);
-    if (name != archive + "\\" + member) __builtin_trap();  // the name must come back whole
+    std::uint16_t time = 0, date = 0, plain_time = 0, plain_date = 0;
+    int result = arcs.arc_time(name, &time, &date);
+    int plain = oracle::plain_arc_time(fs, plain_messages, name, &plain_time, &plain_date);
+    if (result != plain || time != plain_time || date != plain_date || messages.all != plain_messages.all)
+      __builtin_trap();
   }
   return 0;
 }

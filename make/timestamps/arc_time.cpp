@@ -31,16 +31,12 @@ constexpr std::uint32_t HEADER_SIZE = 29;
 constexpr std::uint32_t OLD_HEADER_SIZE = 25;  // method 1: the uncompressed size is missing
 constexpr std::uint64_t LAST_OFFSET = 0xFFFFFFFF;  // offsets in an archive are 32-bit
 
-// Whether the header's name field holds `member`, regardless of case.  The
-// field is read up to its NUL, and never beyond its 13 bytes: a field
-// without a NUL is a name of 13 characters.
-bool same_name(const unsigned char* field, const char* member) {
-  for (std::size_t i = 0; i < NAME_SIZE; ++i) {
-    char c = text::to_upper(static_cast<char>(field[i]));
-    if (c != text::to_upper(member[i])) return false;
-    if (c == '\0') return true;
-  }
-  return member[NAME_SIZE] == '\0';
+// The name a header's field holds, upper-cased: up to its NUL, and never
+// beyond its 13 bytes (a field without a NUL is a name of 13 characters).
+std::string field_name(const unsigned char* field) {
+  std::string name;
+  for (std::size_t i = 0; i < NAME_SIZE && field[i] != '\0'; ++i) name += text::to_upper(static_cast<char>(field[i]));
+  return name;
 }
 
 // Reads until `count` bytes have come or the file ends; the number read, or
@@ -59,9 +55,10 @@ std::uint32_t ArcLookup::long_at(std::size_t at) const {
   return static_cast<std::uint32_t>(word_at(at)) | static_cast<std::uint32_t>(word_at(at + 2)) << 16;
 }
 
-// Walks the headers of the open archive from its start.
-int ArcLookup::walk_headers(int handle, const char* path, const char* member, std::uint16_t* time,
-                            std::uint16_t* date) {
+// Walks the headers of the open archive from its start to its end, or to
+// the first header that cannot be read as one.
+std::unique_ptr<ArcLookup::Index> ArcLookup::read_index(int handle) {
+  auto index = std::make_unique<Index>();
   unsigned char* arc_buffer = arc_buffer_.get();
   std::uint64_t offset = 0;    // of the next header
   std::uint64_t position = 0;  // of the file
@@ -73,56 +70,69 @@ int ArcLookup::walk_headers(int handle, const char* path, const char* member, st
     if (offset == position || dos::seek(handle, static_cast<std::int64_t>(offset))) got = read_header(handle, arc_buffer, HEADER_READ);
     position = offset + static_cast<std::uint64_t>(got > 0 ? got : 0);
     if (got < 2) {
-      messages_.report("error reading %s\n", path);
-      return -1;
+      index->end_message = "error reading %s\n";
+      return index;
     }
     if (arc_buffer[0] != ARC_MARKER) {
-      messages_.report("bad archive file, %s\n", path);
-      return -1;
+      index->end_message = "bad archive file, %s\n";
+      return index;
     }
     unsigned method = arc_buffer[METHOD_AT];
-    if (method == 0) return -1;  // the end: no such member
+    if (method == 0) return index;  // the end
     // A header that the end of the file cuts off before its time word is
     // not judged on what came: its name may be cut short too.  It is a
     // read past the end, as much as a header that is missing altogether.
     if (static_cast<std::size_t>(got) < HEADER_NEEDED) {
-      messages_.report("error reading %s\n", path);
-      return -1;
+      index->end_message = "error reading %s\n";
+      return index;
     }
-    if (same_name(arc_buffer + NAME_AT, member)) {
-      *date = static_cast<std::uint16_t>(word_at(DATE_AT));
-      *time = static_cast<std::uint16_t>(word_at(TIME_AT));
-      return 0;
-    }
+    index->members.try_emplace(field_name(arc_buffer + NAME_AT),
+                               Index::Stamp{static_cast<std::uint16_t>(word_at(TIME_AT)),
+                                            static_cast<std::uint16_t>(word_at(DATE_AT))});
     // Counted without wrapping: an offset past what 32 bits hold lies
     // beyond any archive (a stored size such as 0xFFFFFFE3 would otherwise
     // lead back to this header or an earlier one, for ever).  Each step
     // moves forward by 25 bytes at least, so the walk always ends.
     offset += std::uint64_t{long_at(STORED_SIZE_AT)} + (method == 1 ? OLD_HEADER_SIZE : HEADER_SIZE);
     if (offset > LAST_OFFSET) {
-      messages_.report("error reading %s\n", path);
-      return -1;
+      index->end_message = "error reading %s\n";
+      return index;
     }
   }
 }
 
 // Looks `member` up in the archive `path`.
-int ArcLookup::search_archive(const char* path, const char* member, std::uint16_t* time, std::uint16_t* date) {
+int ArcLookup::search_archive(const char* path, const std::string& member, std::uint16_t* time, std::uint16_t* date) {
   int handle = fs_.open_regular(path);
   if (handle < 0) {
     messages_.report("could not open %s\n", path);
     return -1;
   }
-  int result = -1;
   // malloc, not new: a failed new would end the program through make's
   // out-of-memory handler, where this lookup has a message of its own.
   if (!arc_buffer_) arc_buffer_.reset(static_cast<unsigned char*>(std::malloc(ARC_BUFFER_SIZE)));
-  if (!arc_buffer_)
+  if (!arc_buffer_) {
     messages_.report("Could not MALLOC the 8K read buffer\n");
-  else
-    result = walk_headers(handle, path, member, time, date);
+    dos::close(handle);
+    return -1;
+  }
+  const Index* index = nullptr;
+  if (auto version = dos::file_version(handle)) {
+    auto& kept = indexes_[*version];
+    if (!kept) kept = read_index(handle);
+    index = kept.get();
+  }
+  std::unique_ptr<Index> once;
+  if (!index) index = (once = read_index(handle)).get();  // (a file whose version cannot be told)
   dos::close(handle);
-  return result;
+  auto found = index->members.find(text::upper_cased(member));
+  if (found != index->members.end()) {
+    *date = found->second.date;
+    *time = found->second.time;
+    return 0;
+  }
+  if (index->end_message) messages_.report(index->end_message, path);
+  return -1;
 }
 
 int ArcLookup::arc_time(std::string_view name, std::uint16_t* time, std::uint16_t* date) {
@@ -132,7 +142,7 @@ int ArcLookup::arc_time(std::string_view name, std::uint16_t* time, std::uint16_
   if (cut == 0 || cut - 1 < 5 || cut == name.size()) return -1;
   std::string archive(name.substr(0, cut - 1));
   if (archive.compare(archive.size() - 4, 4, ".ARC") != 0) return -1;
-  return search_archive(archive.c_str(), std::string(name.substr(cut)).c_str(), time, date);
+  return search_archive(archive.c_str(), std::string(name.substr(cut)), time, date);
 }
 
 }  // namespace timestamps

@@ -4,13 +4,16 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "dos/file_system.h"
+#include "tests/oracle/arc_headers.h"
 #include "tests/support/arc_bytes.h"
 #include "tests/support/recorded_messages.h"
 #include "tests/support/test_support.h"
+#include "text/ascii.h"
 
 namespace {
 
@@ -213,6 +216,56 @@ TEST_F(ArcTime, RepeatedLookupsShareTheBufferAndNothingElse) {
   EXPECT_EQ(look_up("A.ARC\\Y").date, D3);
   EXPECT_EQ(look_up("A.ARC\\X").result, -1);
   EXPECT_EQ(arc_buffer(), buffer);
+}
+
+}  // namespace
+
+namespace {
+
+// A random archive: members of a few names (in both cases, some more than
+// once), now and then a damaged header, a stored size that points astray,
+// a missing end or bytes cut off.
+std::string random_archive(std::mt19937& rng) {
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  static const char* const kNames[] = {"A", "a", "B.C", "b.c", "LONGNAME.EXT", "ABCDEFGHIJKLM", "abcdefghijklm", "X"};
+  std::string archive;
+  for (int m = pick(8); m > 0; --m) {
+    std::string name = kNames[pick(8)];
+    auto date = static_cast<std::uint16_t>(pick(60000)), time = static_cast<std::uint16_t>(pick(60000));
+    switch (pick(12)) {
+      case 0: archive += '\x1b' + arc_member(name, date, time).substr(1); break;  // no marker
+      case 1: archive += arc_header(name, 2, static_cast<std::uint32_t>(pick(100)), date, time); break;  // size astray
+      case 2: archive += arc_header(name, 2, 0xFFFFFFF0u, date, time); break;
+      default: archive += arc_member(name, date, time, std::string(static_cast<std::size_t>(pick(5)), 'd'),
+                                     static_cast<unsigned char>(1 + pick(2)));
+    }
+  }
+  if (pick(4)) archive += kArcEnd;
+  if (pick(5) == 0 && !archive.empty()) archive.resize(static_cast<std::size_t>(pick(static_cast<int>(archive.size()))));
+  return archive;
+}
+
+// The index of an archive gives for every name what walking its headers
+// from the start gives, however many lookups it serves, and an archive
+// rewritten between two lookups is read again.
+TEST_F(ArcTime, TheIndexGivesWhatAWalkOfTheHeadersGives) {
+  std::mt19937 rng(20261214);
+  static const char* const kAsked[] = {"A", "B.C", "b.C", "LONGNAME.EXT", "ABCDEFGHIJKLM", "ABCDEFGHIJKL", "X", "NONE"};
+  for (int i = 0; i < 1000; ++i) {
+    for (const char* file : {"A.ARC", "B.ARC"}) write_file(file, random_archive(rng));
+    for (int k = 0; k < 6; ++k) {
+      std::string name = std::string(rng() % 2 ? "A.ARC\\" : "b.arc/") + kAsked[rng() % 8];
+      name = text::upper_cased(name);
+      Lookup indexed = look_up(name);
+      dos::RecordedMessages plain_messages;
+      std::uint16_t time = kUntouched, date = kUntouched;
+      int plain = oracle::plain_arc_time(fs_, plain_messages, name, &time, &date);
+      ASSERT_EQ(indexed.result, plain) << i << " " << name;
+      ASSERT_EQ(indexed.out, plain_messages.reports) << i << " " << name;
+      ASSERT_EQ(indexed.date, date) << i << " " << name;
+      ASSERT_EQ(indexed.time, time) << i << " " << name;
+    }
+  }
 }
 
 }  // namespace

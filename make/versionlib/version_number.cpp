@@ -14,18 +14,24 @@ namespace {
 // Only the first five characters of a component are read.
 constexpr int kComponentChars = 5;
 
+// A component beyond what 16 bits hold: never a legal one.
+constexpr std::int16_t kTooLarge = -32768;
+
 // One component's text as a number: "*" and "*-1" by name, anything else
 // as a signed decimal (leading white space, one sign, digits up to the
-// first non-digit, 0 without digits), kept to its low 16 bits.  -1 means
-// the same as "*-1".
+// first non-digit, 0 without digits).  -1 means the same as "*-1".  A
+// number beyond 32767 either way is kTooLarge, which no legal version has
+// (kept to 16 bits, 65537 would name version 1).
 std::int16_t component_value(const char* text) {
   if (std::strcmp(text, "*") == 0) return VER_STAR;
   if (std::strcmp(text, "*-1") == 0) return VER_STAR_MINUS1;
   text::DecimalText number = text::scan_decimal(text);
   unsigned value = 0;
-  for (char digit : number.digits) value = (value * 10 + static_cast<unsigned>(digit - '0')) & 0xFFFFu;
-  if (number.negative) value = (0x10000u - value) & 0xFFFFu;
-  auto result = static_cast<std::int16_t>(value);
+  for (char digit : number.digits) {
+    value = value * 10 + static_cast<unsigned>(digit - '0');
+    if (value > 32767) return kTooLarge;  // (five characters at most: no overflow)
+  }
+  auto result = static_cast<std::int16_t>(number.negative ? -static_cast<int>(value) : static_cast<int>(value));
   return result == -1 ? VER_STAR_MINUS1 : result;
 }
 

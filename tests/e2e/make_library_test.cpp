@@ -109,6 +109,11 @@ TEST(MakeLibrary, ChoosingAVersionInBothEncodings) {
       {"5", -2, kNone, "Version 5 not found in FOO.C (last ancestor found is 4)\n"},
       {"2.2", -2, kNone, "Version 2.2 not found in FOO.C (last ancestor found is 2.1)\n"},
       {"1.*.3", -7, kNone, "Illegal version number: \"1.*.3\"\n"},
+      // Beyond what 16 bits hold: refused, never taken as its low 16 bits.
+      {"32769", -7, kNone, "Illegal version number: \"32769\"\n"},
+      {"65537", -7, kNone, "Illegal version number: \"65537\"\n"},
+      {"65538", -7, kNone, "Illegal version number: \"65538\"\n"},
+      {"2.65537", -7, kNone, "Illegal version number: \"2.65537\"\n"},
   };
   for (bool counted : {false, true}) {
     for (const Choice& c : choices) {
