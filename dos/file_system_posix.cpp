@@ -68,8 +68,7 @@ FetchPlan FileSystem::plan_fetch(std::string_view name) {
   } else if (found->entry && found->path == found->entry) {
     plan.entry = found->entry;  // not copied: most names of a run lie in the current directory
   } else {
-    plan.path = std::move(found->path);
-    if (plan.path.empty()) plan.path = ".";
+    plan.path = std::move(found->path);  // (never empty: the current directory is no regular file)
   }
   return plan;
 }
