@@ -22,13 +22,20 @@ class MakeRun {
   MakeRun(const MakeRun&) = delete;
   MakeRun& operator=(const MakeRun&) = delete;
 
-  // Opens `name` as the makefile, reads it and runs the walk: 0, or -1 (and
-  // nothing else done) when it cannot be opened.  With fetch threads, the
+  // What became of a makefile.
+  enum class Outcome {
+    read,        // read, and the walk run
+    not_opened,  // it could not be opened; nothing else was done
+    utf16,       // it is UTF-16 text (it begins with that byte-order mark): not read
+  };
+
+  // Opens `name` as the makefile, reads it and runs the walk.  A UTF-8
+  // byte-order mark at its start is no part of its first line.  With fetch threads, the
   // directory's answer for every name is fetched while the makefile is read
   // (and what is left after it by several threads), so that the walk finds
   // them ready; nothing is printed then, and the walk prints what it always
   // printed.
-  int run_makefile(const char* name);
+  Outcome run_makefile(const char* name);
 
   RunSettings settings;
   dos::FileSystem fs{true};  // every directory is read once
