@@ -2,7 +2,6 @@
 // without a crash.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <random>
 #include <string>
 #include <vector>
@@ -84,14 +83,13 @@ TEST(MakeRobustness, ATenMegabyteMakefileOfAHundredThousandTargets) {
   ASSERT_GT(makefile.size(), 10'000'000u);
   write_file(dir / "makefile", makefile);
   write_file(dir / "inc/common.h", "");
-  auto start = std::chrono::steady_clock::now();
+  // How fast such a run goes is measured by bench/make_vs_gnu.sh; the limit
+  // here only ends a run that hangs.
   auto r = run_program(DOSMAKE_BINARY, {"-n"}, dir.path(), {}, {}, 120);
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   expect_clean_end(r, "10 MB makefile");
   EXPECT_EQ(r.err, "Macro expansion limit exceeded: truncation occurred\n");
   // Every object depends on the existing common.h, so each is rebuilt.
   EXPECT_NE(r.out.find("cc -c -O2 -Wall -Wextra src\\s99999.c -o o99999.obj \r\n"), std::string::npos);
-  EXPECT_LT(seconds, 20.0);
 }
 
 }  // namespace
