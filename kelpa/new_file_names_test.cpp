@@ -4,7 +4,8 @@
 // or a device name that no device answers to (PRN without a printer; COM0
 // and LPT0, which Windows reserves too, and their names with an extension).
 // There kelpa refuses each at once and leaves every file as it was;
-// elsewhere they are names like any other.
+// elsewhere they are names like any other.  (dos/win_names_windows_test.cpp
+// has the device names of the ANSI code page.)
 #include <gtest/gtest.h>
 
 #include <string>
