@@ -13,10 +13,11 @@
 //    folds it, for letters beyond ASCII too.
 //  - The system's own name rules hold: trailing dots and spaces are
 //    dropped, "C:" names a drive, "\\server\share" a network share, and
-//    CON, NUL, PRN, AUX, COMn and LPTn are devices in every directory.
+//    CON, NUL, PRN, AUX, COM0 to COM9 and LPT0 to LPT9 are devices in every
+//    directory.
 //  - '*' and '?' are never expanded: no search is ever made for a name that
 //    holds a wildcard (the time comes from GetFileAttributesEx, not
-//    FindFirstFile), and the system refuses them in a name.
+//    FindFirstFile), and no file is made with one.
 //  - A link is the system's business; replacing a file through a symbolic
 //    link replaces the link.
 #include <windows.h>
