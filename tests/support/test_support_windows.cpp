@@ -160,10 +160,11 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
   // A batch file is run by cmd, which CreateProcess starts for it.
   bool started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, environment.data(),
                                 dir.empty() ? nullptr : dir.c_str(), &startup, &process);
+  DWORD error = started ? 0 : GetLastError();
   for (HANDLE h : {in[0], out[1], err[1]}) CloseHandle(h);
   if (!started) {
     for (HANDLE h : {in[1], out[0], err[0]}) CloseHandle(h);
-    throw std::runtime_error("cannot start " + program);
+    throw std::runtime_error("cannot start " + program + " (error " + std::to_string(error) + ")");
   }
   CloseHandle(process.hThread);
 
