@@ -30,11 +30,11 @@ class MakeRun {
   };
 
   // Opens `name` as the makefile, reads it and runs the walk.  A UTF-8
-  // byte-order mark at its start is no part of its first line.  With fetch threads, the
-  // directory's answer for every name is fetched while the makefile is read
-  // (and what is left after it by several threads), so that the walk finds
-  // them ready; nothing is printed then, and the walk prints what it always
-  // printed.
+  // byte-order mark at its start is no part of its first line.  With fetch
+  // threads, the directory's answer for every name is fetched while the
+  // makefile is read (and what is left after it by several threads), so
+  // that the walk finds them ready; nothing is printed then, and the walk
+  // prints what it always printed.
   Outcome run_makefile(const char* name);
 
   RunSettings settings;
