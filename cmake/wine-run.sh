@@ -33,5 +33,22 @@ if [ ! -d "$prefix" ]; then
     exit 1
   }
 fi
-"$server" -p15 > /dev/null 2>&1 < /dev/null || true
+# The first program of a server's session starts Wine's helpers (services.exe,
+# winedevice.exe, explorer.exe), which live as long as the server and keep
+# that program's standard error and every other descriptor it inherited.
+# Under ctest that is the pipe of a test's output, which ctest reads to its
+# end: that test would last as long as the server.  So when the server is not
+# up, it is started here and its session begun by a program of its own that
+# holds none of our descriptors, before the program asked for; the lock
+# keeps another start from coming first meanwhile (held by flock alone: the
+# server would hold it as long as it runs).
+flock -o "$prefix.lock" sh -c '
+  "$1" -p15 < /dev/null > /dev/null 2>&1 && status=0 || status=$?
+  [ "$status" = 2 ] && exit 0  # up already, with its session begun
+  [ "$status" = 0 ] || exit "$status"
+  exec bash -c '\''for fd in $(ls /proc/$$/fd); do [ "$fd" -gt 2 ] && eval "exec $fd>&-"; done
+    exec "$0" cmd /c exit'\'' "$0"' "$wine" "$server" < /dev/null > /dev/null 2>&1 || {
+  echo "wine-run.sh: Wine's server could not be started for $prefix" >&2
+  exit 1
+}
 exec "$wine" "$@"

@@ -17,9 +17,27 @@ constexpr std::uint16_t pack_clock(int hour, int minute, int second) {
   return static_cast<std::uint16_t>((hour << 11) | (minute << 5) | (second / 2));
 }
 
-// Packs a moment into the two words as the local clock shows it; years from
-// 1980 to 2107.  A moment outside that range is clamped to its first or its
-// last representable moment.
+// Packs the date and time that the local clock shows (the year in full, the
+// month and the day from 1) into the two words.  The words hold the years
+// from 1980 to 2107: a moment before is 1 January 1980, 00:00:00, a moment
+// after is 31 December 2107, 23:59:58.  A leap second counts as second 59.
+// Every system's clock comes here, so that all clamp alike.
+inline void pack_local_time(int year, int month, int day, int hour, int minute, int second, std::uint16_t* time,
+                            std::uint16_t* date) {
+  if (year < 1980) {
+    *time = pack_clock(0, 0, 0);
+    *date = pack_date(1980, 1, 1);
+  } else if (year > 2107) {
+    *time = pack_clock(23, 59, 58);
+    *date = pack_date(2107, 12, 31);
+  } else {
+    *time = pack_clock(hour, minute, second > 59 ? 59 : second);
+    *date = pack_date(year, month, day);
+  }
+}
+
+// Packs a moment into the two words as the local clock shows it, with the
+// rules of summer time of that day (pack_local_time).
 void pack_time(std::time_t t, std::uint16_t* time, std::uint16_t* date);
 
 }  // namespace dos

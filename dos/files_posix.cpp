@@ -12,21 +12,11 @@ namespace dos {
 
 void pack_time(std::time_t t, std::uint16_t* time, std::uint16_t* date) {
   struct tm tm {};
-  bool ok = localtime_r(&t, &tm) != nullptr;
-  int year = ok ? tm.tm_year + 1900 : (t < 0 ? 0 : 9999);
-  if (year < 1980) {  // 1 January 1980, 00:00:00
-    *time = pack_clock(0, 0, 0);
-    *date = pack_date(1980, 1, 1);
+  if (!localtime_r(&t, &tm)) {  // a year beyond what the clock shows, before 1980 or after 2107
+    pack_local_time(t < 0 ? 0 : 9999, 1, 1, 0, 0, 0, time, date);
     return;
   }
-  if (year > 2107) {  // 31 December 2107, 23:59:58
-    *time = pack_clock(23, 59, 58);
-    *date = pack_date(2107, 12, 31);
-    return;
-  }
-  int seconds = tm.tm_sec > 59 ? 59 : tm.tm_sec;  // a leap second
-  *time = pack_clock(tm.tm_hour, tm.tm_min, seconds);
-  *date = pack_date(year, tm.tm_mon + 1, tm.tm_mday);
+  pack_local_time(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, time, date);
 }
 
 long read(int handle, void* buffer, std::size_t count) {

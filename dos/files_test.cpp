@@ -44,6 +44,29 @@ TEST(PackTime, ClampsWhatThePackedFormCannotHold) {
   EXPECT_EQ(t, pack_clock(23, 59, 58));
 }
 
+// The one clamp of every system, straight from the date and time shown.
+TEST(PackTime, TheLocalDateAndTimeAreClampedToTheYearsOfTheWords) {
+  struct Case {
+    int y, mo, d, h, mi, s;
+    std::uint16_t date, time;
+  } cases[] = {
+      {1979, 12, 31, 23, 59, 59, pack_date(1980, 1, 1), pack_clock(0, 0, 0)},
+      {1, 6, 15, 12, 0, 0, pack_date(1980, 1, 1), pack_clock(0, 0, 0)},
+      {1980, 1, 1, 0, 0, 1, pack_date(1980, 1, 1), pack_clock(0, 0, 0)},
+      {1986, 10, 5, 14, 3, 7, pack_date(1986, 10, 5), pack_clock(14, 3, 6)},
+      {2016, 12, 31, 23, 59, 60, pack_date(2016, 12, 31), pack_clock(23, 59, 59)},  // a leap second
+      {2107, 12, 31, 23, 59, 59, pack_date(2107, 12, 31), pack_clock(23, 59, 58)},
+      {2108, 1, 1, 0, 0, 0, pack_date(2107, 12, 31), pack_clock(23, 59, 58)},
+      {30000, 1, 1, 0, 0, 0, pack_date(2107, 12, 31), pack_clock(23, 59, 58)},
+  };
+  for (const Case& c : cases) {
+    std::uint16_t t = 1, d = 1;
+    dos::pack_local_time(c.y, c.mo, c.d, c.h, c.mi, c.s, &t, &d);
+    EXPECT_EQ(d, c.date) << c.y << "-" << c.mo << "-" << c.d;
+    EXPECT_EQ(t, c.time) << c.y << "-" << c.mo << "-" << c.d;
+  }
+}
+
 TEST(Files, ReadSeekAndReadFull) {
   TempDir dir;
   write_file(dir / "data", "0123456789");

@@ -7,6 +7,7 @@
 
 #include "dos/interrupts.h"
 #include "dos/unfinished.h"
+#include "dos/win_names_windows.h"
 
 namespace dos {
 namespace {
@@ -25,8 +26,9 @@ BOOL WINAPI on_control(DWORD event) {
 }  // namespace
 
 // The file may be open still: every file here is opened with
-// FILE_SHARE_DELETE, so it goes as soon as its last handle is closed.
-void unfinished::remove_path(const char* path) { DeleteFileA(path); }
+// FILE_SHARE_DELETE, so it goes as soon as its last handle is closed.  (The
+// handler runs on a thread of its own, where the path may be made.)
+void unfinished::remove_path(const char* path) { DeleteFileW(win::system_path(path).c_str()); }
 
 // Ctrl-C that was ignored when the program started (a process started with
 // Ctrl-C disabled) stays ignored: the system then calls no handler for it.

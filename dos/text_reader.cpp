@@ -30,6 +30,25 @@ bool TextReader::refill() {
   return true;
 }
 
+ByteOrderMark TextReader::take_byte_order_mark() {
+  // The first three bytes, however few each read gives (a pipe).
+  while (!ended_ && size_ < 3) {
+    long n = dos::read(handle_, block_.get() + size_, block_size_ - size_);
+    if (n <= 0) {
+      ended_ = true;
+    } else {
+      size_ += static_cast<std::size_t>(n);
+    }
+  }
+  const unsigned char* p = block_.get();
+  if (size_ >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) {
+    next_ = 3;
+    return ByteOrderMark::utf8;
+  }
+  if (size_ >= 2 && ((p[0] == 0xFF && p[1] == 0xFE) || (p[0] == 0xFE && p[1] == 0xFF))) return ByteOrderMark::utf16;
+  return ByteOrderMark::none;
+}
+
 bool TextReader::get_line(char* line, int size) {
   if (size <= 0) return false;
   const std::size_t room = static_cast<std::size_t>(size) - 1;

@@ -7,12 +7,21 @@
 
 namespace dos {
 
+// The byte-order mark a text may begin with, as Windows editors write it.
+enum class ByteOrderMark { none, utf8, utf16 };
+
 class TextReader {
  public:
   // Reads from an open handle; the reader does not close it.
   explicit TextReader(int handle);
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
+
+  // Looks at the start of the text; asked before the first line.  A UTF-8
+  // mark (EF BB BF) is skipped, since it is no part of the first line.  A
+  // UTF-16 mark (FF FE or FE FF) is left where it is: such a text is not
+  // one byte a character, and the caller refuses it.
+  ByteOrderMark take_byte_order_mark();
 
   // Reads the next line the way fgets does: at most size - 1 characters, up
   // to and including the first newline, followed by a NUL.  A longer line

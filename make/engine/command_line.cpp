@@ -22,7 +22,7 @@ const char* const kDefaultMakefiles[] = {"makefile", "..makefile"};
 
 // Exit statuses of a run that gets as far as choosing a makefile.
 constexpr int kStatusDone = 0;       // a makefile was read and its script written (or nothing to do)
-constexpr int kStatusNoMakefile = 1;  // no makefile could be opened
+constexpr int kStatusNoMakefile = 1;  // no makefile could be opened, or it is UTF-16 text
 constexpr int kStatusNoScript = 1;    // the script could not be created or written
 constexpr int kStatusNoOutput = 1;    // standard output could not be written
 
@@ -74,6 +74,14 @@ int fetch_threads() {
   return cores == 0 ? 2 : cores > 8 ? 8 : static_cast<int>(cores);
 }
 
+// Whether `arg`, given alone, asks for the usage text: '?' and whatever
+// follows it, as DOS had it; "/?" as Windows programs have it; the switches
+// -? and -h (only the second character of a switch counts); and --help.
+bool asks_for_help(const char* arg) {
+  if (arg[0] == '?' || std::strcmp(arg, "/?") == 0 || std::strcmp(arg, "--help") == 0) return true;
+  return arg[0] == '-' && (arg[1] == '?' || text::to_upper(arg[1]) == 'H');
+}
+
 }  // namespace
 
 void usage(dos::Messages& messages) {
@@ -98,7 +106,7 @@ int make_main(int argc, char** argv) {
   dos::StandardMessages messages;
   // An interrupted run leaves no half-written script behind.
   dos::handle_signals(-1, false);
-  if (argc == 2 && (argv[1][0] == '?' || std::strcmp(argv[1], "--help") == 0)) {
+  if (argc == 2 && asks_for_help(argv[1])) {
     usage(messages);
     return kStatusDone;
   }
@@ -111,15 +119,23 @@ int make_main(int argc, char** argv) {
   settings.fetch_threads = fetch_threads();
 
   MakeRun run(settings, messages);
-  bool read_one = false;
+  using Outcome = MakeRun::Outcome;
+  Outcome outcome = Outcome::not_opened;
+  const char* name = settings.makefile_name.c_str();
   if (settings.has_makefile_name) {
-    read_one = run.run_makefile(settings.makefile_name.c_str()) != -1;
-    if (!read_one) messages.diagnose("Cannot open makefile '%s'.\n", settings.makefile_name.c_str());
+    outcome = run.run_makefile(name);
+    if (outcome == Outcome::not_opened) messages.diagnose("Cannot open makefile '%s'.\n", name);
   } else {
-    for (const char* name : kDefaultMakefiles)
-      if ((read_one = run.run_makefile(name) != -1)) break;
-    if (!read_one) messages.diagnose("Cannot open makefile.\n");
+    for (const char* default_name : kDefaultMakefiles) {
+      name = default_name;
+      if ((outcome = run.run_makefile(name)) != Outcome::not_opened) break;
+    }
+    if (outcome == Outcome::not_opened) messages.diagnose("Cannot open makefile.\n");
   }
+  // Its bytes are no text of this system's: every line would be wrong.
+  if (outcome == Outcome::utf16)
+    messages.diagnose("Makefile '%s' is UTF-16 text; save it as ANSI or UTF-8.\n", name);
+  bool read_one = outcome == Outcome::read;
   if (settings.debug) run.graph.dump_graph();
 
   if (!messages.flush_reports()) {

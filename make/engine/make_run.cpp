@@ -28,16 +28,20 @@ MakeRun::MakeRun(const RunSettings& run_settings, dos::Messages& run_messages)
   script.on_created = [this](bool other_names) { forget_fetched_script(other_names); };
 }
 
-int MakeRun::run_makefile(const char* name) { return run_makefile(name, [this] { walk.run_roots(); }); }
+MakeRun::Outcome MakeRun::run_makefile(const char* name) { return run_makefile(name, [this] { walk.run_roots(); }); }
 
-int MakeRun::run_makefile(const char* name, const std::function<void()>& run_roots) {
+MakeRun::Outcome MakeRun::run_makefile(const char* name, const std::function<void()>& run_roots) {
   int handle = fs_->open_read(name);
-  if (handle < 0) return -1;
+  if (handle < 0) return Outcome::not_opened;
   if (auto identity = dos::file_id(handle)) script.set_makefile_identity(*identity);
   // A makefile holds a name for every fifty bytes or so.
   if (std::int64_t size = dos::file_size(handle); size > 0) graph.reserve(static_cast<std::size_t>(size / 48));
   {
     dos::TextReader makefile(handle);
+    if (makefile.take_byte_order_mark() == dos::ByteOrderMark::utf16) {
+      dos::close(handle);
+      return Outcome::utf16;
+    }
     // The time stamps are fetched while the makefile is read, each name as
     // soon as the makefile names it; the walk finds them ready.
     std::optional<dos::StampFetcher> fetcher;
@@ -51,7 +55,7 @@ int MakeRun::run_makefile(const char* name, const std::function<void()>& run_roo
     run_roots();
   }
   dos::close(handle);
-  return 0;
+  return Outcome::read;
 }
 
 void MakeRun::forget_fetched_script(bool other_names) {

@@ -27,17 +27,24 @@ class MakeRun {
   MakeRun(const MakeRun&) = delete;
   MakeRun& operator=(const MakeRun&) = delete;
 
-  // Opens `name` as the makefile, reads it and runs the walk: 0, or -1 (and
-  // nothing else done) when it cannot be opened.  With fetch threads, the
-  // directory's answer for every name is fetched while the makefile is read
-  // (and what is left after it by several threads), so that the walk finds
-  // them ready; nothing is said then, and the walk says what it always
-  // said.
-  int run_makefile(const char* name);
+  // What became of a makefile.
+  enum class Outcome {
+    read,        // read, and the walk run
+    not_opened,  // it could not be opened; nothing else was done
+    utf16,       // it is UTF-16 text (it begins with that byte-order mark): not read
+  };
+
+  // Opens `name` as the makefile, reads it and runs the walk.  A UTF-8
+  // byte-order mark at its start is no part of its first line.  With fetch
+  // threads, the directory's answer for every name is fetched while the
+  // makefile is read (and what is left after it by several threads), so
+  // that the walk finds them ready; nothing is said then, and the walk says
+  // what it always said.
+  Outcome run_makefile(const char* name);
 
   // run_makefile with another walk of the roots than `walk` (the tests'
   // reference walk).
-  int run_makefile(const char* name, const std::function<void()>& run_roots);
+  Outcome run_makefile(const char* name, const std::function<void()>& run_roots);
 
   RunSettings settings;
   dos::Messages& messages;

@@ -80,7 +80,7 @@ template <class RunRoots>
 Said run(const std::string& dir, const Case& c, RunRoots run_roots) {
   dos::RecordedMessages messages;
   engine::MakeRun make(c.settings, messages);
-  EXPECT_EQ(make.run_makefile((dir + "/makefile").c_str(), [&] { run_roots(make); }), 0);
+  EXPECT_EQ(make.run_makefile((dir + "/makefile").c_str(), [&] { run_roots(make); }), engine::MakeRun::Outcome::read);
   if (c.settings.debug) make.graph.dump_graph();
   return Said{messages.all, messages.reports, messages.diagnostics, make.script.failed()};
 }

@@ -179,7 +179,11 @@ TEST(MakeFetchAhead, RandomProjectsComeOutTheSameWithTheFetchOnAndOff) {
                       {"b", 5}},
                      {"-d", "-oS2.BAT"},
                      "S2.BAT"});
-  for (int i = -static_cast<int>(fixed.size()); i < 150; ++i) {
+  // Windows fetches nothing ahead: there the projects show only that the
+  // setting changes nothing, and each run of a program under Wine costs
+  // twenty times what it costs on Linux.  Fewer projects, of the same kinds.
+  const int random_projects = testing_support::on_windows() ? 25 : 150;
+  for (int i = -static_cast<int>(fixed.size()); i < random_projects; ++i) {
     Project p = i < 0 ? fixed[static_cast<std::size_t>(i + static_cast<int>(fixed.size()))] : random_project(rng);
     // Links are for administrators only on Windows (where nothing is fetched ahead anyway).
     if (testing_support::on_windows() && (!p.symlinks.empty() || !p.hard_links.empty())) continue;

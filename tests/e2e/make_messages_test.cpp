@@ -44,6 +44,16 @@ std::vector<std::string> module_names(int count) {
 
 const std::string kTarget = "t : a\n\tbuild\n";
 
+// `text` as Notepad saves "Unicode" (UTF-16, little-endian), each byte a character.
+std::string utf16le(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    out += c;
+    out += '\0';
+  }
+  return out;
+}
+
 std::vector<Case> cases() {
   return {
       {"unknown switches, as typed", {{"makefile", -1, kTarget}}, {"-q", "-Q", "-", "-x", "-d"},
@@ -87,6 +97,15 @@ std::vector<Case> cases() {
        not_a_library("T") + not_a_library("U") + not_a_library("V") + "No changes.\nV (0, 0)\n\nU (root) (0, 0)\n\tV\n\nT (root) (0, 0)\n\tU\n\n", "Can't get date for file 'V'\n"},
       {"an empty script name", {{"makefile", -1, "t :\n\tbuild\n"}}, {"-o"}, "", "Cannot create: ''\n", 1},
       {"--version alone", {{"makefile", -1, kTarget}}, {"--version"}, "dosmake " DOSMAKE_VERSION "\n", ""},
+      {"-? and -h among other arguments are unknown switches, /? a name", {{"makefile", -1, kTarget}},
+       {"-?", "/?", "-h", "-n"}, "No changes.\n", "Unknown switch: ?\nUnknown switch: h\nCan't find root '/?'.\n"},
+      {"a UTF-8 byte-order mark is no part of the first line",
+       {{"makefile", -1, "\xEF\xBB\xBF" "CC = cl /c\r\nt : a.c\r\n\t#(CC) a.c\r\n"}, {"t", 0}, {"a.c", 1}}, {"-n"},
+       "cl /c a.c\r\ndelbat make$$$$.bat\r\n", ""},
+      {"a UTF-16 makefile is refused", {{"makefile", -1, "\xFF\xFE" + utf16le("CC = cl /c\r\nt : a.c\r\n")}, {"a.c", 1}},
+       {"-d"}, "", "Makefile 'makefile' is UTF-16 text; save it as ANSI or UTF-8.\n", 1},
+      {"a big-endian one too, named with -f", {{"x.mak", -1, std::string("\xFE\xFF\0t\0 \0:\0\r\0\n", 12)}},
+       {"-f", "x.mak"}, "", "Makefile 'X.MAK' is UTF-16 text; save it as ANSI or UTF-8.\n", 1},
       {"--help and --version among other arguments are unknown switches", {{"makefile", -1, kTarget}},
        {"--help", "--version", "-n"}, "No changes.\n", "Unknown switch: -\nUnknown switch: -\n"},
   };
@@ -102,18 +121,19 @@ TEST(MakeMessages, EachOnItsStream) {
   }
 }
 
+// Asked for as DOS and Windows users ask; no makefile is looked for.
 TEST(MakeMessages, UsageForALoneQuestionMark) {
-  for (const char* arg : {"?", "?anything", "--help"}) {
+  for (const char* arg : {"?", "?anything", "/?", "-?", "-h", "-H", "-help", "--help"}) {
     TempDir dir;
     auto r = run_make(dir, {}, {arg});
-    EXPECT_EQ(r.out.substr(0, sizeof kUsage - 1), kUsage);
+    EXPECT_EQ(r.out.substr(0, sizeof kUsage - 1), kUsage) << arg;
     // Two credit lines of three blanks and some words follow.
     std::string credits = r.out.substr(sizeof kUsage - 1);
     ASSERT_EQ(credits.rfind("   ", 0), 0u);
     EXPECT_EQ(std::count(credits.begin(), credits.end(), '\n'), 2);
     EXPECT_EQ(credits.back(), '\n');
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err, "") << arg;
+    EXPECT_EQ(r.exit_code, 0) << arg;
   }
 }
 

@@ -83,8 +83,9 @@ TEST(MakeRobustness, ATenMegabyteMakefileOfAHundredThousandTargets) {
   ASSERT_GT(makefile.size(), 10'000'000u);
   write_file(dir / "makefile", makefile);
   write_file(dir / "inc/common.h", "");
-  // (How fast: bench/make_vs_gnu.sh.  Here only that it ends, and well.)
-  auto r = run_program(DOSMAKE_BINARY, {"-n"}, dir.path(), {}, {}, 600);
+  // How fast such a run goes is measured by bench/make_vs_gnu.sh; the limit
+  // here only ends a run that hangs.
+  auto r = run_program(DOSMAKE_BINARY, {"-n"}, dir.path(), {}, {}, 120);
   expect_clean_end(r, "10 MB makefile");
   EXPECT_EQ(r.err, "Macro expansion limit exceeded: truncation occurred\n");
   // Every object depends on the existing common.h, so each is rebuilt.

@@ -157,13 +157,22 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
   startup.hStdOutput = out[1];
   startup.hStdError = err[1];
   PROCESS_INFORMATION process;
-  // A batch file is run by cmd, which CreateProcess starts for it.
-  bool started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, environment.data(),
-                                dir.empty() ? nullptr : dir.c_str(), &startup, &process);
+  // A batch file is run by cmd, which CreateProcess starts for it.  Under
+  // Wine a start now and then fails before the program runs (once in six
+  // runs of the whole suite, cause inside Wine): it is tried twice more, so
+  // that a test fails for what the program does, not for that.
+  bool started = false;
+  DWORD error = 0;
+  for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+    if (attempt > 0) Sleep(200);
+    started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, environment.data(),
+                             dir.empty() ? nullptr : dir.c_str(), &startup, &process);
+    if (!started) error = GetLastError();
+  }
   for (HANDLE h : {in[0], out[1], err[1]}) CloseHandle(h);
   if (!started) {
     for (HANDLE h : {in[1], out[0], err[0]}) CloseHandle(h);
-    throw std::runtime_error("cannot start " + program);
+    throw std::runtime_error("cannot start " + program + " (error " + std::to_string(error) + ")");
   }
   CloseHandle(process.hThread);
 
