@@ -193,8 +193,7 @@ std::optional<Parent> PathResolver::walk_to_parent(std::string_view name) {
   while (start > 0 && !is_separator(name[start - 1])) --start;
   parent.last = name.substr(start, end - start);
   std::string_view prefix = name.substr(0, start);
-  bool absolute = !name.empty() && is_separator(name.front());
-  parent.dir = absolute ? "/" : "";
+  if (!name.empty() && is_separator(name.front())) parent.dir.assign(1, '/');  // (else "", the current directory)
   for (std::size_t at = 0; at < prefix.size();) {
     if (is_separator(prefix[at])) {
       ++at;

@@ -6,6 +6,7 @@
 
 #include "dos/files.h"
 #include "kelpa/dos_error.h"
+#include "text/ascii.h"
 
 namespace kelpa {
 namespace {
@@ -44,13 +45,6 @@ int say(std::string_view message, Site site, int exit_code) {
   return code ? run_time_error(code, site) : exit_code;
 }
 
-std::string upper_cased(std::string_view name) {
-  std::string out(name);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
-
 }  // namespace
 
 int finish(const Ending& ending) {
@@ -80,7 +74,7 @@ int finish(const Ending& ending) {
   }
   std::string summary = std::to_string(ending.old_lines) + " old lines, " +
                         std::to_string(ending.new_lines) + " new lines.  " +
-                        upper_cased(ending.name) + " created.";
+                        text::upper_cased(ending.name) + " created.";
   return say(summary, Site::say_summary, 0);
 }
 
