@@ -6,6 +6,15 @@
 
 namespace dos {
 
+// A time stamp as DOS keeps it: the packed time word and date word, in
+// that order.  (The one time stamp of the programs; make/timestamps
+// compares them.)
+struct FileTime {
+  std::uint16_t time;  // bits 15-11 hour, 10-5 minute, 4-0 second / 2
+  std::uint16_t date;  // bits 15-9 year - 1980, 8-5 month, 4-0 day
+  bool operator==(const FileTime&) const = default;
+};
+
 // The date word: bits 15-9 the year less 1980, 8-5 the month, 4-0 the day.
 constexpr std::uint16_t pack_date(int year, int month, int day) {
   return static_cast<std::uint16_t>(((year - 1980) << 9) | (month << 5) | day);

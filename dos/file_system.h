@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/dos_time.h"
 #include "dos/names.h"
 
 namespace dos {
@@ -27,17 +28,10 @@ struct FileId {
   bool operator==(const FileId&) const = default;
 };
 
-// A time stamp as the DOS directory gives it: the packed time and date words.
-struct DosStamp {
-  std::uint16_t time;  // bits 15-11 hour, 10-5 minute, 4-0 second / 2
-  std::uint16_t date;  // bits 15-9 year - 1980, 8-5 month, 4-0 day
-  bool operator==(const DosStamp&) const = default;
-};
-
 // The directory's answer for a name, asked ahead of when it is wanted.
 struct Fetched {
   bool known = false;             // false: nothing was fetched; ask when it is wanted
-  std::optional<DosStamp> stamp;  // the regular file's time stamp, or none when there is no such file
+  std::optional<FileTime> stamp;  // the regular file's time stamp, or none when there is no such file
 };
 
 // A file opened for writing by FileSystem::create.
@@ -83,13 +77,13 @@ class FileSystem {
   // The directory search for a normal file: the last-write time of the
   // regular file `name` names, in local time packed into the DOS words, or
   // nothing (never for a directory).
-  std::optional<DosStamp> find_first(std::string_view name);
+  std::optional<FileTime> stamp_of(std::string_view name);
 
   // Whether asking ahead (fetch) pays: false where the system answers every
   // lookup as quickly itself, and fetch then knows nothing.
   bool fetches_ahead() const;
 
-  // find_first asked ahead of when it is wanted (see stamp_fetcher.h).  A
+  // stamp_of asked ahead of when it is wanted (see stamp_fetcher.h).  A
   // name that leads to a symbolic link is not fetched: what it names may
   // come into being or change under another name.
   Fetched fetch(std::string_view name);

@@ -17,9 +17,9 @@ namespace dos {
 namespace {
 
 // The time stamp of what stat said, when it is a regular file.
-std::optional<DosStamp> stamp_from(const struct stat& st) {
+std::optional<FileTime> stamp_from(const struct stat& st) {
   if (!S_ISREG(st.st_mode)) return std::nullopt;
-  DosStamp stamp;
+  FileTime stamp;
   pack_time(st.st_mtime, &stamp.time, &stamp.date);
   return stamp;
 }
@@ -39,7 +39,7 @@ std::optional<std::string> FileSystem::resolve(std::string_view name, Want want)
   return std::move(found->path);
 }
 
-std::optional<DosStamp> FileSystem::find_first(std::string_view name) {
+std::optional<FileTime> FileSystem::stamp_of(std::string_view name) {
   auto found = resolver_->find(name, Want::regular_file);
   if (!found) return std::nullopt;
   if (found->have_stat) return stamp_from(found->st);

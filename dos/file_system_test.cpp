@@ -122,9 +122,9 @@ TEST_P(NamesTest, FindFirstGivesThePackedTimeOfARegularFileOnly) {
   write_file(at("defs.h"), "");
   testing_support::set_mtime(at("defs.h"), local_time(1995, 6, 7, 8, 9, 10));
   mkdir(at("obj").c_str(), 0755);
-  EXPECT_EQ(fs.find_first(at("DEFS.H")), (dos::DosStamp{dos::pack_clock(8, 9, 10), dos::pack_date(1995, 6, 7)}));
-  EXPECT_FALSE(fs.find_first(at("OBJ")));
-  EXPECT_FALSE(fs.find_first(at("none")));
+  EXPECT_EQ(fs.stamp_of(at("DEFS.H")), (dos::FileTime{dos::pack_clock(8, 9, 10), dos::pack_date(1995, 6, 7)}));
+  EXPECT_FALSE(fs.stamp_of(at("OBJ")));
+  EXPECT_FALSE(fs.stamp_of(at("none")));
 }
 
 // Every name handed to a fetcher over a fresh file system like `fs`, with
@@ -161,7 +161,7 @@ TEST_P(NamesTest, TheFetchAnswersAsFindFirstDoes) {
       ASSERT_EQ(all.size(), names.size());
       for (std::size_t i = 0; i < names.size(); ++i) {
         EXPECT_TRUE(all[i].known) << names[i];
-        EXPECT_EQ(all[i].stamp, fs.find_first(names[i])) << names[i];
+        EXPECT_EQ(all[i].stamp, fs.stamp_of(names[i])) << names[i];
       }
     }
   }
@@ -209,7 +209,7 @@ TEST_P(NamesTest, OpenRegularNeverWaitsForAPipe) {
   errno = 0;
   EXPECT_EQ(fs.open_regular(testing_support::null_device()), -1);
   EXPECT_EQ(errno, ENOENT);
-  EXPECT_FALSE(fs.find_first(testing_support::null_device()));
+  EXPECT_FALSE(fs.stamp_of(testing_support::null_device()));
   write_file(at("lib.c"), "x");
   fs.forget_directories();
   int h = fs.open_regular(at("LIB.C"));
@@ -409,11 +409,11 @@ TEST(KeptListings, KnowWhatWasCreatedHoweverItsDirectoryIsSpelled) {
   testing_support::ChangeDir in(dir.path());
   const std::vector<std::string> spellings = {"NEW.BAT", "sub\\..\\NEW.BAT", "./sub/../new.bat", dir / "New.Bat",
                                               "../" + dir.path().substr(dir.path().rfind('/') + 1) + "/NEW.BAT"};
-  for (const std::string& name : spellings) EXPECT_FALSE(fs.find_first(name)) << name;  // every listing read
+  for (const std::string& name : spellings) EXPECT_FALSE(fs.stamp_of(name)) << name;  // every listing read
   auto created = fs.create("new.bat", {});
   ASSERT_TRUE(created);
   dos::close(created->handle);
-  for (const std::string& name : spellings) EXPECT_TRUE(fs.find_first(name)) << name;
+  for (const std::string& name : spellings) EXPECT_TRUE(fs.stamp_of(name)) << name;
 }
 
 // A name that ends in a separator names a directory, never a file.
@@ -421,7 +421,7 @@ TEST_P(NamesTest, ATrailingSeparatorNamesADirectoryOnly) {
   write_file(at("tools.arc"), "x");
   mkdir(at("obj").c_str(), 0755);
   for (const char* name : {"TOOLS.ARC\\", "tools.arc/", "TOOLS.ARC\\\\"}) {
-    EXPECT_FALSE(fs.find_first(at(name))) << name;
+    EXPECT_FALSE(fs.stamp_of(at(name))) << name;
     EXPECT_FALSE(resolve(at(name), Want::anything)) << name;
     EXPECT_EQ(fs.open_regular(at(name)), -1) << name;
   }

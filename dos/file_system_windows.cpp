@@ -114,8 +114,8 @@ std::optional<SYSTEMTIME> local_time_of(const SYSTEMTIME& utc) {
 // FileTimeToDosDateTime) applies today's offset to every time instead, so
 // that every stamp would move by an hour when the clocks change, and no
 // longer agree with the local times stored in archives and libraries.
-DosStamp stamp_of_time(const FILETIME& written) {
-  DosStamp stamp;
+FileTime stamp_of_time(const FILETIME& written) {
+  FileTime stamp;
   SYSTEMTIME utc;
   std::optional<SYSTEMTIME> local;
   if (FileTimeToSystemTime(&written, &utc)) local = local_time_of(utc);
@@ -147,7 +147,7 @@ void pack_time(std::time_t t, std::uint16_t* time, std::uint16_t* date) {
   std::int64_t seconds = std::clamp<std::int64_t>(t, -kFrom1601, kTo3000);
   std::int64_t steps = (seconds + kFrom1601) * 10000000;
   FILETIME moment{static_cast<DWORD>(steps), static_cast<DWORD>(steps >> 32)};
-  DosStamp stamp = stamp_of_time(moment);
+  FileTime stamp = stamp_of_time(moment);
   *time = stamp.time;
   *date = stamp.date;
 }
@@ -161,7 +161,7 @@ std::optional<std::string> FileSystem::resolve(std::string_view name, Want want)
   return win::spelled(name);
 }
 
-std::optional<DosStamp> FileSystem::find_first(std::string_view name) {
+std::optional<FileTime> FileSystem::stamp_of(std::string_view name) {
   auto entry = find(name, Want::regular_file);
   if (!entry) return std::nullopt;
   return stamp_of_time(entry->data.ftLastWriteTime);

@@ -5,7 +5,7 @@
 namespace timestamps {
 
 int dir_time(dos::FileSystem& fs, const char* name, std::uint16_t* time, std::uint16_t* date) {
-  auto stamp = fs.find_first(name);
+  auto stamp = fs.stamp_of(name);
   if (!stamp) return -1;
   *time = stamp->time;
   *date = stamp->date;

@@ -2,14 +2,12 @@
 // archive or a version in a library.
 #pragma once
 
-#include <cstdint>
+#include "dos/dos_time.h"
 
 namespace timestamps {
 
-struct FileTime {
-  std::uint16_t time;  // bits 15-11 hour, 10-5 minute, 4-0 second / 2
-  std::uint16_t date;  // bits 15-9 year - 1980, 8-5 month, 4-0 day
-};
+// The packed time and date words (dos/dos_time.h).
+using FileTime = dos::FileTime;
 
 // The stamp of every node whose stamp cannot be found (nothing is older).
 constexpr FileTime zero_time{0, 0};

@@ -86,7 +86,7 @@ TEST_F(LookupTime, TheFirstSourceThatAnswersGivesTheStamp) {
 
 TEST_F(LookupTime, ADirectoryAnswerFetchedAheadIsNotAskedAgain) {
   file("foo.c", "", kNoon);
-  Seen seen = look_up("FOO.C", dos::Fetched{true, dos::DosStamp{7, 9}});
+  Seen seen = look_up("FOO.C", dos::Fetched{true, dos::FileTime{7, 9}});
   EXPECT_EQ(seen.time.time, 7);
   EXPECT_EQ(seen.time.date, 9);
   // "No file" fetched ahead goes on to the archive and the library lookups.

@@ -133,7 +133,7 @@ int LibraryLookup::find_version(const char* name, int open, int close, std::uint
   ver_clear(&w.found);
   ver_clear(&w.previous);
 
-  if (!fs_.find_first(file)) {
+  if (!fs_.stamp_of(file)) {
     set_message("KOVA library file not found: \"%s\"", lib_path);
     return KOVA_NO_LIBRARY;
   }

@@ -11,10 +11,10 @@
 
 #include "dos/file_system.h"
 #include "dos/files.h"
-#include "tests/support/recorded_messages.h"
 #include "make/versionlib/file_list.h"
-#include "make/versionlib/library_bytes.h"
 #include "make/versionlib/qikcio.h"
+#include "tests/support/library_bytes.h"
+#include "tests/support/recorded_messages.h"
 #include "tests/support/test_support.h"
 
 namespace {

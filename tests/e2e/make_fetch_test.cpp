@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "dos/dos_time.h"
-#include "make/versionlib/library_bytes.h"
 #include "tests/e2e/make_cases.h"
 #include "tests/support/arc_bytes.h"
+#include "tests/support/library_bytes.h"
 #include "tests/support/test_support.h"
 #include "text/ascii.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "make/versionlib/library_bytes.h"
 #include "tests/e2e/make_cases.h"
+#include "tests/support/library_bytes.h"
 #include "tests/support/test_support.h"
 
 namespace {
