@@ -5,8 +5,11 @@
 // directory it reads, so that a run that looks up many names reads each
 // directory once; it then expects directories to change only through it.
 //
-// Handles are plain descriptors (see files.h); -1 means "no file".  On
-// failure errno tells why, so that callers can map it to a DOS error code.
+// Errors, in all of dos/: an answer that may be missing is a std::optional
+// (nothing when there is none); a handle is a plain descriptor (see
+// files.h), -1 meaning "no file"; an operation that only succeeds or fails
+// gives a bool.  On failure errno tells why, so that callers can map it to
+// a DOS error code of their own.  Nothing throws.
 #pragma once
 
 #include <cstdint>

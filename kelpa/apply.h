@@ -1,5 +1,10 @@
 // The run of kelpa: applies a delta script to an old file, writing the new
 // file in one pass over each file.
+//
+// Errors, in all of kelpa: every failure ends the run; it is handed up as
+// an Ending (ending.h), which says what happened and where, and finish()
+// alone turns it into the one message and the exit code.  Nothing below
+// prints, and nothing throws.
 #pragma once
 
 #include <string_view>

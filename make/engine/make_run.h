@@ -2,6 +2,13 @@
 // time lookups, the script and the walk, all owned here.  Nothing of a run
 // outlives it, so a process may make as many runs as it likes (the tests
 // and the fuzz targets do).
+//
+// Errors, in all of make/engine: the run goes on after nearly every failure,
+// having said what went wrong through its messages (dos/messages.h); what
+// the exit status must know is kept where it happened (ScriptWriter::
+// failed, the Outcome of run_makefile), and command_line.cpp decides the
+// status.  Only running out of memory ends the run at once (status 1).
+// Nothing throws.
 #pragma once
 
 #include <functional>

@@ -1,5 +1,12 @@
 // The time stamp of a name: from the directory, from an ARC archive member,
 // or from a version in a KOVA library, in that order.
+//
+// Errors, in all of make/timestamps (as in make/versionlib below it): a
+// lookup gives 0, or -1 (or another small negative code) for a failure,
+// with its results in out-parameters, as the DOS program's did; what goes
+// wrong is said through the run's messages, or left in a message buffer for
+// the caller to say.  TimeLookup alone gathers the answers into a Lookup.
+// Nothing throws.
 #pragma once
 
 #include <memory>

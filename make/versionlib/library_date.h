@@ -13,8 +13,12 @@
 //
 // Nothing is allocated during a lookup; the buffers below are shared with
 // the caller and with the file lists.  Failures leave one message in
-// lib_message; when traced (dosmake's -d), every lookup prints a trace line
-// on standard output.
+// lib_message; when traced (dosmake's -d), every lookup reports a trace line.
+//
+// Errors, in all of make/versionlib: 0 (or a count) for success, -1 or
+// another small negative code (the results below, those of file_list.h)
+// for failure, the results in out-parameters and buffers of fixed size.
+// Nothing throws and nothing is allocated.
 #pragma once
 
 #include <cstdint>
