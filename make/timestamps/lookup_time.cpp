@@ -21,8 +21,8 @@ Lookup TimeLookup::lookup_time(const char* name, const char* spelling, const dos
     int result = libraries_->kovadate(name, &time, &date);
     if (result < 0) {
       // A name that is simply no library reference has nothing to say.
-      if (result == versionlib::KOVA_NOT_LIBRARY_NAME) libraries_->lib_message[0] = '\0';
-      return {std::nullopt, libraries_->lib_message};
+      if (result == versionlib::KOVA_NOT_LIBRARY_NAME) libraries_->forget_message();
+      return {std::nullopt, libraries_->message()};
     }
   }
   return {FileTime{time, date}, ""};

@@ -70,7 +70,7 @@ void LibraryLookup::skip_block(unsigned char kind, int count) {
       reader.InpReadCounted(&skipped);
     else
       reader.InpReadDelimited(&skipped);
-    if (reader.InpEOF) return;  // every further read would deliver nothing
+    if (reader.at_end()) return;  // every further read would deliver nothing
   }
 }
 
@@ -110,7 +110,7 @@ int LibraryLookup::walk_versions(Walk* w, const char* library) {
   // The walk stopped before the end of the file, or the record reader ended
   // the input at a record it could not read: either way what follows is
   // unknown, and the last ancestor met must not decide.
-  if (!reader.InpEOF || reader.InpMalformed) {
+  if (!reader.at_end() || reader.malformed()) {
     set_message("KOVA library format error (1), file \"%s\"", library);
     return KOVA_BAD_LIBRARY;
   }
@@ -209,20 +209,20 @@ int LibraryLookup::lib_open(const char* path) {
   record_settings.InpCounted = 1;  // the first refill neither cuts at a Ctrl-Z nor skips a LF
   if (!reader.InpOpen(path)) return 0;
   reader.InpFill();
-  InpBuffer& buffer = reader.InpBuf;
+  const InpBuffer& buffer = reader.buffer();
   if (buffer.size < 5 || buffer.data[0] != '.' || buffer.data[1] != 'V') {
     reader.InpClose();
     return 0;
   }
   record_settings.InpCounted = buffer.data[2] == 'c';
-  if (!record_settings.InpCounted) cut_at_eof_mark(buffer.data, &buffer.size);
+  if (!record_settings.InpCounted) reader.cut_buffer_at_eof_mark();
   return 1;
 }
 
 int LibraryLookup::lib_next_version(PStr* rec) {
   rec->s[0] = 0;
   rec->s[1] = '\0';
-  if (reader.InpEOF) return 0;
+  if (reader.at_end()) return 0;
   if (lib_first_record) {
     reader.InpReadLine(rec);
     terminate(rec);
@@ -254,7 +254,7 @@ int LibraryLookup::lib_next_version(PStr* rec) {
       default:
         break;
     }
-    if (reader.InpEOF) return 0;
+    if (reader.at_end()) return 0;
   }
 }
 

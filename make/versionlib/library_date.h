@@ -54,17 +54,10 @@ class LibraryLookup {
   // like everything it says) when `trace`.
   LibraryLookup(dos::FileSystem& fs, bool trace, dos::Messages& messages);
 
-  char lib_message[LIB_MESSAGE_SIZE] = {};      // the message of the last failed lookup
-  char lib_path[LIB_TEXT_SIZE] = {};            // the node name, upper-cased, split by NULs into library name and branch spec
-  char lib_version_text[LIB_TEXT_SIZE] = {};    // the wanted version as text, or the branch spec when it gave none
-  char lib_found_text[LIB_TEXT_SIZE] = {};      // the version found, as text
-  std::int16_t lib_first_record = 1;            // set: the next record read is the library's first
-
-  // The record reader's settings: the delimiter settings that one library
-  // sets stay in force for the next library read, as they always have.
-  RecordSettings record_settings;
-  RecordReader reader;  // reads the libraries, one at a time
-  FileLists lists;      // determines versions through file lists
+  // The message of the last failed lookup (lib_message).
+  const char* message() const { return lib_message; }
+  // Empties the message: the caller has nothing to say of the lookup.
+  void forget_message() { lib_message[0] = '\0'; }
 
   // The time stamp of the version that `name` (LIBNAME[BRANCHSPEC]) names, in
   // `time` and `date` (both 0 unless the result is KOVA_FOUND; a malformed
@@ -93,6 +86,21 @@ class LibraryLookup {
   void skip_block(unsigned char kind, int count);
   int walk_versions(Walk* w, const char* library);
   int find_version(const char* name, int open, int close, std::uint16_t* time, std::uint16_t* date);
+
+  // The tests see and set the state below (library_date_test.cpp).
+  friend struct LibraryLookupState;
+
+  char lib_message[LIB_MESSAGE_SIZE] = {};      // the message of the last failed lookup
+  char lib_path[LIB_TEXT_SIZE] = {};            // the node name, upper-cased, split by NULs into library name and branch spec
+  char lib_version_text[LIB_TEXT_SIZE] = {};    // the wanted version as text, or the branch spec when it gave none
+  char lib_found_text[LIB_TEXT_SIZE] = {};      // the version found, as text
+  std::int16_t lib_first_record = 1;            // set: the next record read is the library's first
+
+  // The record reader's settings: the delimiter settings that one library
+  // sets stay in force for the next library read, as they always have.
+  RecordSettings record_settings;
+  RecordReader reader;  // reads the libraries, one at a time
+  FileLists lists;      // determines versions through file lists
 
   dos::FileSystem& fs_;
   bool trace_;

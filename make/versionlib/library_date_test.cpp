@@ -17,6 +17,19 @@
 #include "tests/support/recorded_messages.h"
 #include "tests/support/test_support.h"
 
+namespace versionlib {
+
+// The lookup's state, as the tests see and set it.
+struct LibraryLookupState {
+  static char* path(LibraryLookup& l) { return l.lib_path; }
+  static char* version_text(LibraryLookup& l) { return l.lib_version_text; }
+  static char* found_text(LibraryLookup& l) { return l.lib_found_text; }
+  static RecordReader& reader(LibraryLookup& l) { return l.reader; }
+  static FileLists& lists(LibraryLookup& l) { return l.lists; }
+};
+
+}  // namespace versionlib
+
 namespace {
 
 using namespace versionlib;
@@ -162,8 +175,9 @@ std::vector<std::string> Library::walk(const std::string& bytes) {
     EXPECT_EQ(record.s[record.s[0] + 1], '\0');
     seen.emplace_back(reinterpret_cast<const char*>(record.s + 1), record.s[0]);
   }
-  seen.push_back(lookup->reader.InpMalformed ? "malformed" : lookup->reader.InpEOF ? "end of file" : "stopped early");
-  lookup->reader.InpClose();
+  RecordReader& reader = LibraryLookupState::reader(*lookup);
+  seen.push_back(reader.malformed() ? "malformed" : reader.at_end() ? "end of file" : "stopped early");
+  reader.InpClose();
   return seen;
 }
 
@@ -245,7 +259,8 @@ struct Lookup {
 Lookup Library::look_up(const char* name) {
   std::uint16_t time = 1, date = 1;
   int result = lookup->kovadate(name, &time, &date);
-  return {result, time, date, lookup->lib_message, lookup->lib_version_text, lookup->lib_found_text};
+  return {result, time, date, lookup->message(), LibraryLookupState::version_text(*lookup),
+          LibraryLookupState::found_text(*lookup)};
 }
 
 const char kDate1[] = "1-Jan-89,10:00:00";  // 4641, 20480
@@ -262,8 +277,8 @@ TEST_F(Library, LowerCaseNamesAreUpperCasedForUseAndTracedAsGiven) {
   EXPECT_EQ(out,
             "[0]determine_ver_num(\"2\", \"FOO.C\", )\n[0]determine_ver_num returns (1)\n"
             " kovadate(foo.c[2]) = 0, with date/time = 1/2/89,11:00:00\n");
-  EXPECT_STREQ(lookup->lib_path, "FOO.C");
-  EXPECT_STREQ(lookup->lib_path + 6, "2");
+  EXPECT_STREQ(LibraryLookupState::path(*lookup), "FOO.C");
+  EXPECT_STREQ(LibraryLookupState::path(*lookup) + 6, "2");
 
   trace(false);
   l = look_up("foo.c[@none]");
@@ -364,15 +379,15 @@ TEST(LibErrorText, TheMessageOfEachCode) {
   dos::FileSystem fs;
   dos::RecordedMessages messages;
   LibraryLookup lookup(fs, false, messages);
-  char* lib_message = lookup.lib_message;
-  std::strcpy(lookup.lib_path, "FOO.C");
-  std::strcpy(lookup.lib_version_text, "@REL.LST");
-  std::strcpy(lookup.lists.missing_list, "SUB.LST");
+  const char* lib_message = lookup.message();
+  std::strcpy(LibraryLookupState::path(lookup), "FOO.C");
+  std::strcpy(LibraryLookupState::version_text(lookup), "@REL.LST");
+  std::strcpy(LibraryLookupState::lists(lookup).missing_list, "SUB.LST");
   for (const Case& t : {Case{-1, "\"N[\" does not look like LIBNAME[BRANCHSPEC]"}, Case{-5, "File list not found: \"SUB.LST\""},
                         Case{-6, "Version number for FOO.C not specified in REL.LST"},
                         Case{-7, "Illegal version number: \"@REL.LST\""}, Case{-8, "ERR: Unknown error: -8"},
                         Case{-2, "ERR: Unknown error: -2"}, Case{0, ""}}) {
-    lib_message[0] = '\0';
+    lookup.forget_message();
     lookup.lib_error_text(t.code, "N[");
     EXPECT_STREQ(lib_message, t.message) << t.code;
     lookup.lib_error_text(t.code == -1 ? -5 : -1, "N[");
@@ -445,7 +460,7 @@ TEST_F(Library, RandomLibrariesAndLists) {
       ASSERT_GE(l.result, -7);
       ASSERT_LE(l.result, 0);
       ++results[-l.result];
-      EXPECT_EQ(lookup->lists.list_depth, 0);
+      EXPECT_EQ(LibraryLookupState::lists(*lookup).list_depth, 0);
       if (l.result != 0) {
         EXPECT_EQ(l.time + l.date, 0u);
       }

@@ -50,6 +50,10 @@ struct RecordSettings {
   bool InpDelims[256] = {};     // the delimiter set, one flag per byte value
 };
 
+// Shortens `count` to the position of the first Ctrl-Z among the first
+// `count` bytes, if there is one.
+void cut_at_eof_mark(const unsigned char* bytes, std::int16_t* count);
+
 class RecordReader {
  public:
   // An internal check: its condition as the failure message quotes it, and
@@ -67,14 +71,16 @@ class RecordReader {
   RecordReader(const RecordReader&) = delete;
   RecordReader& operator=(const RecordReader&) = delete;
 
-  std::int16_t InpEOF = 0;       // set once the end of input is reached
-  InpBuffer InpBuf;              // the block buffer (its bytes mean nothing before the first refill)
-  unsigned char InpPrevLast = ' ';  // last byte of the previous block when it filled the buffer, else a blank
-  // Set when the input was ended at a record that cannot be read as its
-  // encoding says (delimiter settings too short to hold the chunk
-  // lengths, or a maximum chunk length of 0), not by the end of the file;
-  // cleared by InpOpen.  The library walk reports such a file as malformed.
-  std::int16_t InpMalformed = 0;
+  // Whether the end of input has been reached (InpEOF).
+  bool at_end() const { return InpEOF != 0; }
+  // Whether the input was ended at a record that cannot be read as its
+  // encoding says (InpMalformed).
+  bool malformed() const { return InpMalformed != 0; }
+  // The block buffer (InpBuf).
+  const InpBuffer& buffer() const { return InpBuf; }
+  // Ends the block in the buffer at its first Ctrl-Z, if it has one (for a
+  // first block that was read as counted records, and turns out to be text).
+  void cut_buffer_at_eof_mark() { cut_at_eof_mark(InpBuf.data, &InpBuf.size); }
 
   // The settings in force.
   RecordSettings& settings() { return settings_; }
@@ -143,6 +149,18 @@ class RecordReader {
   // Says that a record cannot be read as its encoding says.
   void format_error();
 
+  // The tests see and set the state below (qikcio_test.cpp).
+  friend struct RecordReaderState;
+
+  std::int16_t InpEOF = 0;       // set once the end of input is reached
+  InpBuffer InpBuf;              // the block buffer (its bytes mean nothing before the first refill)
+  unsigned char InpPrevLast = ' ';  // last byte of the previous block when it filled the buffer, else a blank
+  // Set when the input was ended at a record that cannot be read as its
+  // encoding says (delimiter settings too short to hold the chunk
+  // lengths, or a maximum chunk length of 0), not by the end of the file;
+  // cleared by InpOpen.  The library walk reports such a file as malformed.
+  std::int16_t InpMalformed = 0;
+
   dos::FileSystem& fs_;
   RecordSettings& settings_;
   dos::Messages& messages_;
@@ -164,8 +182,5 @@ void pstr_delete(PStr* rec, int position, int count);
 // it.  No CR: length and advance m.
 void find_line_end(const unsigned char* bytes, std::int16_t count, std::int16_t* length, std::int16_t* advance);
 
-// Shortens `count` to the position of the first Ctrl-Z among the first
-// `count` bytes, if there is one.
-void cut_at_eof_mark(const unsigned char* bytes, std::int16_t* count);
 
 }  // namespace versionlib

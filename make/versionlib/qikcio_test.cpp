@@ -13,6 +13,18 @@
 #include "tests/support/recorded_messages.h"
 #include "tests/support/test_support.h"
 
+namespace versionlib {
+
+// The reader's state, as the tests see and set it.
+struct RecordReaderState {
+  static std::int16_t& eof(RecordReader& r) { return r.InpEOF; }
+  static InpBuffer& buffer(RecordReader& r) { return r.InpBuf; }
+  static unsigned char& prev_last(RecordReader& r) { return r.InpPrevLast; }
+  static std::int16_t& malformed(RecordReader& r) { return r.InpMalformed; }
+};
+
+}  // namespace versionlib
+
 namespace {
 
 using namespace versionlib;
@@ -75,11 +87,11 @@ class Qikcio : public testing::Test {
     void write(dos::Channel channel, std::string_view text) override { to->write(channel, text); }
   } said{&messages};
   RecordReader reader{fs, settings, said};
-  std::int16_t& InpEOF = reader.InpEOF;
-  InpBuffer& InpBuf = reader.InpBuf;
-  unsigned char& InpPrevLast = reader.InpPrevLast;
-  std::int16_t& InpMalformed = reader.InpMalformed;
-  unsigned char& guard = reader.InpBuf.data[INP_BLOCK_SIZE];
+  std::int16_t& InpEOF = RecordReaderState::eof(reader);
+  InpBuffer& InpBuf = RecordReaderState::buffer(reader);
+  unsigned char& InpPrevLast = RecordReaderState::prev_last(reader);
+  std::int16_t& InpMalformed = RecordReaderState::malformed(reader);
+  unsigned char& guard = InpBuf.data[INP_BLOCK_SIZE];
   std::int16_t& InpCounted = settings.InpCounted;
   std::int16_t& InpMinLen = settings.InpMinLen;
   std::int16_t& InpMaxLen = settings.InpMaxLen;
