@@ -118,7 +118,7 @@ TEST_P(NamesTest, RelativeNamesResolveFromTheCurrentDirectory) {
   EXPECT_EQ(resolve("/", Want::directory), "/");
 }
 
-TEST_P(NamesTest, FindFirstGivesThePackedTimeOfARegularFileOnly) {
+TEST_P(NamesTest, StampOfGivesThePackedTimeOfARegularFileOnly) {
   write_file(at("defs.h"), "");
   testing_support::set_mtime(at("defs.h"), local_time(1995, 6, 7, 8, 9, 10));
   mkdir(at("obj").c_str(), 0755);
@@ -142,7 +142,7 @@ std::vector<dos::Fetched> fetch_all(bool keep_listings, const std::vector<std::s
   return answers;
 }
 
-TEST_P(NamesTest, TheFetchAnswersAsFindFirstDoes) {
+TEST_P(NamesTest, TheFetchAnswersAsStampOfDoes) {
   SKIP_ON_WINDOWS("nothing is fetched ahead on Windows: every name is asked when it is wanted");
   std::vector<std::string> names;
   for (int i = 0; i < 500; ++i) {

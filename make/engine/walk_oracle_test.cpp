@@ -115,7 +115,10 @@ TEST(WalkOracle, RandomMakefilesGiveWhatThePlainWalkGives) {
   testing_support::ChangeDir in(dir.path());
   std::mt19937 rng(20261214);
   int differing = 0;
-  for (int i = 0; i < 4000 && differing < 5; ++i)
+  // The walk is the same on every system: under Wine, where each file costs
+  // many times what it costs on Linux, fewer makefiles of the same kinds.
+  const int makefiles = testing_support::on_windows() ? 400 : 4000;
+  for (int i = 0; i < makefiles && differing < 5; ++i)
     if (!same_both_ways(dir.path(), random_case(rng), "case " + std::to_string(i))) ++differing;
 }
 

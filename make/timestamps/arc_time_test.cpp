@@ -251,7 +251,10 @@ std::string random_archive(std::mt19937& rng) {
 TEST_F(ArcTime, TheIndexGivesWhatAWalkOfTheHeadersGives) {
   std::mt19937 rng(20261214);
   static const char* const kAsked[] = {"A", "B.C", "b.C", "LONGNAME.EXT", "ABCDEFGHIJKLM", "ABCDEFGHIJKL", "X", "NONE"};
-  for (int i = 0; i < 1000; ++i) {
+  // (Under Wine, where each file costs many times what it costs on Linux,
+  // fewer archives of the same kinds.)
+  const int rounds = testing_support::on_windows() ? 100 : 1000;
+  for (int i = 0; i < rounds; ++i) {
     for (const char* file : {"A.ARC", "B.ARC"}) write_file(file, random_archive(rng));
     for (int k = 0; k < 6; ++k) {
       std::string name = std::string(rng() % 2 ? "A.ARC\\" : "b.arc/") + kAsked[rng() % 8];
