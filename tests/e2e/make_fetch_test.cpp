@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <ctime>
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -100,15 +100,16 @@ Project random_project(std::mt19937& rng) {
 std::string without_times_of_the_run(const std::string& text, std::time_t started) {
   std::uint16_t start_time, start_date;
   dos::pack_time(started, &start_time, &start_date);
-  static const std::regex kStamp(R"(\((\d+), (\d+)\))");
+  // A stamp is "(DATE, TIME)", both decimal.
   std::string out;
-  auto begin = std::sregex_iterator(text.begin(), text.end(), kStamp);
   std::size_t copied = 0;
-  for (auto it = begin; it != std::sregex_iterator(); ++it) {
-    unsigned date = static_cast<unsigned>(std::stoul((*it)[1])), time = static_cast<unsigned>(std::stoul((*it)[2]));
+  for (std::size_t open = text.find('('); open != std::string::npos; open = text.find('(', open + 1)) {
+    unsigned date = 0, time = 0;
+    int length = 0;
+    if (std::sscanf(text.c_str() + open, "(%u, %u)%n", &date, &time, &length) != 2 || length == 0) continue;
     if (date < start_date || (date == start_date && time < start_time)) continue;
-    out += text.substr(copied, static_cast<std::size_t>(it->position()) - copied) + "(now)";
-    copied = static_cast<std::size_t>(it->position() + it->length());
+    out += text.substr(copied, open - copied) + "(now)";
+    copied = open + static_cast<std::size_t>(length);
   }
   return out + text.substr(copied);
 }
