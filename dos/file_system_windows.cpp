@@ -377,37 +377,6 @@ bool FileSystem::remove_file(std::string_view name) {
   return false;
 }
 
-std::optional<CreatedFile> FileSystem::create(std::string_view name, const std::vector<FileId>& keep) {
-  if (!creatable(name)) return std::nullopt;
-  // Opened without emptying it, so that a file that must be kept is never
-  // cut short.  A directory of the name cannot be opened for writing: the
-  // create fails, as on DOS.
-  HANDLE h = open_to_write(std::string(name), OPEN_ALWAYS, keep);
-  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
-  CreatedFile created;
-  created.path = spelled(name);  // an existing file keeps its name
-  created.regular = on_disk(h);
-  BY_HANDLE_FILE_INFORMATION info;
-  created.other_names = GetFileInformationByHandle(h, &info) && info.nNumberOfLinks > 1;
-  if (created.regular) {
-    remove_unless_finished(created.path);
-    if (!SetEndOfFile(h)) {  // at the start: the file is emptied
-      set_errno_from_system();
-      int error = errno;
-      CloseHandle(h);
-      finished(created.path);
-      errno = error;
-      return std::nullopt;
-    }
-  }
-  created.handle = descriptor(h, _O_WRONLY);
-  if (created.handle < 0) {
-    if (created.regular) finished(created.path);
-    return std::nullopt;
-  }
-  return created;
-}
-
 std::optional<Replacement> FileSystem::begin_replace(std::string_view name, const std::vector<FileId>& keep) {
   if (!creatable(name)) return std::nullopt;
   Replacement replacement;

@@ -3,7 +3,6 @@
 #include <string>
 #include <string_view>
 
-#include "dos/interrupts.h"
 #include "dos/text_writer.h"
 #include "make/engine/macros.h"
 #include "make/engine/node_graph.h"
@@ -31,10 +30,8 @@ std::string delbat_argument(std::string_view name) {
 }  // namespace
 
 ScriptWriter::~ScriptWriter() {
-  if (script_ && script_ != stdout) {
-    std::fclose(script_);
-    if (regular_) dos::discard(path_);
-  }
+  if (script_ && script_ != stdout) std::fclose(script_);
+  if (file_) fs_.abandon_replace(*file_);
 }
 
 void ScriptWriter::open_script() {
@@ -44,23 +41,18 @@ void ScriptWriter::open_script() {
     // The makefile that is being read is never replaced by its script.
     std::vector<dos::FileId> keep;
     if (makefile_identity_) keep.push_back(*makefile_identity_);
-    bool other_names = false;
-    auto created = fs_.create(settings_.script_name, keep);
-    if (created) {
-      // Until it is finished, the script is removed if the run ends any
-      // other way: nobody must run half of it.
-      path_ = created->path;
-      regular_ = created->regular;
-      other_names = created->other_names;
-      script_ = dos::write_stream(created->handle);
-      if (!script_ && regular_) dos::discard(path_);
+    if (auto file = fs_.begin_replace(settings_.script_name, keep)) {
+      script_ = dos::write_stream(file->handle);  // (which closes the handle if it fails)
+      file->handle = -1;
+      if (script_) file_ = std::move(*file);
+      else fs_.abandon_replace(*file);
     }
     if (!script_) {
       std::fprintf(stderr, "Cannot create: '%s'\n", settings_.script_name.c_str());
       failed_ = true;
       return;
     }
-    if (on_created) on_created(other_names);
+    if (on_created) on_created(file_->target_path);
   }
   if (const char* init = macros_.lookup_macro("~INIT")) {
     dos::write_text(script_, init);
@@ -92,14 +84,18 @@ bool ScriptWriter::finish_script() {
   } else {
     written = !std::ferror(script_);
     written = (std::fclose(script_) == 0) && written;
+    // A cut-off script would run only part of the commands: it never takes
+    // its name (what was written to a device such as /dev/full stays written).
+    if (written) {
+      written = fs_.finish_replace(*file_);
+    } else {
+      fs_.abandon_replace(*file_);
+    }
+    file_.reset();
     if (!written) {
-      // A cut-off script would run only part of the commands: remove it (a
-      // device such as /dev/full is never removed).
       std::fprintf(stderr, "Cannot write: '%s'\n", settings_.script_name.c_str());
       failed_ = true;
     }
-    if (regular_ && written) dos::finished(path_);
-    if (regular_ && !written) dos::discard(path_);
   }
   script_ = nullptr;
   return written;
