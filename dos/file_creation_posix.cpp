@@ -213,6 +213,13 @@ bool take_on_the_old_file(int file, const std::string& target) {
   return fchmod(file, mode) == 0;
 }
 
+// Waits until the file's bytes are on the disk; a file system that cannot
+// tell (EINVAL, ENOSYS) is taken at its word.
+bool on_the_disk(int file) {
+  if (fdatasync(file) == 0) return true;
+  return errno == EINVAL || errno == ENOSYS;
+}
+
 // Puts the complete file without a name in place at `target`: linked
 // there when the name is free, else linked beside it (marked for removal)
 // and renamed over the old file.
@@ -302,7 +309,7 @@ bool FileSystem::finish_replace(Replacement& replacement) {
   int file = replacement.new_file;
   // On the disk before it has the name: after a power cut the name leads
   // to the old file or to the whole new one.
-  bool done = take_on_the_old_file(file, replacement.target_path) && fdatasync(file) == 0;
+  bool done = take_on_the_old_file(file, replacement.target_path) && on_the_disk(file);
   if (done && replacement.temp_path.empty()) {
     done = put_unnamed_in_place(file, replacement.target_path);
   } else if (done) {

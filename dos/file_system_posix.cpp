@@ -68,7 +68,7 @@ FetchPlan FileSystem::plan_fetch(std::string_view name) {
     plan.entry = found->entry;  // not copied: most names of a run lie in the current directory
   } else {
     plan.path = std::move(found->path);
-    if (plan.path.empty()) plan.path.assign(1, '.');  // (not = ".", which GCC 12 takes for an overlapping copy)
+    if (plan.path.empty()) plan.path = '.';
   }
   return plan;
 }

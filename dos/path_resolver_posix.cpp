@@ -223,7 +223,7 @@ std::optional<Parent> PathResolver::walk_to_parent(std::string_view name) {
   parent.last = name.substr(start, end - start);
   std::string_view prefix = name.substr(0, start);
   bool absolute = !name.empty() && is_separator(name.front());
-  parent.dir = absolute ? "/" : "";
+  if (absolute) parent.dir = '/';
   for (std::size_t at = 0; at < prefix.size();) {
     if (is_separator(prefix[at])) {
       ++at;

@@ -276,6 +276,8 @@ TEST(Mkdelta, Arguments) {
       {"an unknown option", {"-x", "old.txt", "new.txt"}, 2, "", "Usage: mkdelta "},
       {"help with files", {"--help", "old.txt", "new.txt"}, 2, "", "Usage: mkdelta "},
       {"names after --", {"--", "old.txt", "-new.txt"}, 0, ".I 1 1\r\nb\r\n", ""},
+      {"--lf-is-data first", {"--lf-is-data", "old.txt", "new.txt"}, 0, ".I 1 1\r\nb\r\n", ""},
+      {"--lf-is-data among the files", {"old.txt", "--lf-is-data", "new.txt"}, 2, "", "Usage: mkdelta "},
       {"a missing old file", {"missing.txt", "new.txt"}, 2, "",
        "mkdelta: cannot read missing.txt: "},
       {"a missing new file", {"old.txt", "missing.txt"}, 2, "",

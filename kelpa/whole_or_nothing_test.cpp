@@ -286,7 +286,8 @@ TEST(WholeOrNothing, RefusedWhereTheUserMayNotWrite) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     Inputs inputs(dir, crlf({"1", "2"}), ".I 1 1\r\nx\r\n");
-    std::string owner = geteuid() == 0 ? "; chown -R 65534:65534 . && chmod 644 old.txt delta.scr" : "";
+    const std::string user = std::to_string(testing_support::kUnprivilegedUser);
+    std::string owner = geteuid() == 0 ? "; chown -R " + user + ":" + user + " . && chmod 644 old.txt delta.scr" : "";
     ASSERT_EQ(shell(dir, c.setup + owner).exit_code, 0);
     RunResult before = shell(dir, "ls -lAR --time-style=+ .; cat new.txt locked/new.txt 2>/dev/null");
     RunResult result = testing_support::run_unprivileged(KELPA_BINARY, {"old.txt", c.new_file, "delta.scr"}, dir.path());
@@ -408,6 +409,25 @@ TEST(WholeOrNothing, TheNewFileKeepsOwnerAndGroupWhileAHardLinkKeepsTheOldText) 
   EXPECT_EQ(made.st_uid, old_file.st_uid);
   EXPECT_EQ(made.st_gid, old_file.st_gid);
   EXPECT_EQ(mode_of(dir / "new.txt"), PREVIOUS_MODE);
+}
+
+// A user who may not give the new file the old one's owner (nor its group,
+// not being in it) becomes its owner, and the set-user-ID and set-group-ID
+// bits, which were the old owner's and group's, go.
+TEST(WholeOrNothing, AnOwnerThatCannotBeKeptTakesItsSetIdBitsAlong) {
+  SKIP_ON_WINDOWS("owners, groups and another user");
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user to replace";
+  TempDir dir;
+  Inputs inputs(dir, crlf({"1", "2"}), ".I 1 1\r\nx\r\n");
+  write_file(dir / "new.txt", PREVIOUS);
+  ASSERT_EQ(chmod((dir / "new.txt").c_str(), 06666), 0);  // root's, and writable by the user
+  RunResult result = testing_support::run_unprivileged(KELPA_BINARY, STANDARD_ARGS, dir.path());
+  EXPECT_EQ(result.out, summary(2, 3));
+  EXPECT_EQ(read_file(dir / "new.txt"), crlf({"1", "x", "2"}));
+  struct stat made;
+  ASSERT_EQ(stat((dir / "new.txt").c_str(), &made), 0);
+  EXPECT_EQ(made.st_uid, testing_support::kUnprivilegedUser);
+  EXPECT_EQ(made.st_mode & 07777, 0666u);
 }
 
 // When the complete file cannot take its place, the run fails as the close

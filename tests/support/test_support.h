@@ -114,10 +114,6 @@ struct Started {
 Started start_program(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
                       const std::vector<std::string>& env = {});
 
-// start_program as run_unprivileged runs a program: as kUnprivilegedUser
-// when the tests run as root (POSIX only).
-Started start_unprivileged(const std::string& program, const std::vector<std::string>& args, const std::string& dir);
-
 // The size of the largest file that the process `pid` holds open in the
 // directory `dir` without a name there (a file being made, which takes its
 // name only when complete), or -1 when it holds none (POSIX only).

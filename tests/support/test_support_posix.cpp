@@ -275,13 +275,4 @@ RunResult run_unprivileged(const std::string& program, const std::vector<std::st
   return result;
 }
 
-Started start_unprivileged(const std::string& program, const std::vector<std::string>& args, const std::string& dir) {
-  if (geteuid() != 0) return start_program(program, args, dir);
-  if (chown(dir.c_str(), kUnprivilegedUser, kUnprivilegedUser) != 0) throw std::runtime_error("chown failed on " + dir);
-  switch_to_user = static_cast<int>(kUnprivilegedUser);
-  Started started = start_program(program_any_user_may_run(program), args, dir);
-  switch_to_user = -1;
-  return started;
-}
-
 }  // namespace testing_support

@@ -196,10 +196,6 @@ Started start_program(const std::string& program, const std::vector<std::string>
   throw std::runtime_error("start_program is for POSIX systems only, not for " + program);
 }
 
-Started start_unprivileged(const std::string& program, const std::vector<std::string>&, const std::string&) {
-  throw std::runtime_error("start_unprivileged is for POSIX systems only, not for " + program);
-}
-
 long long size_of_unnamed_file(int, const std::string& dir) {
   throw std::runtime_error("size_of_unnamed_file is for POSIX systems only, not for " + dir);
 }
