@@ -96,7 +96,7 @@ HANDLE make_temporary(const std::string& target, std::string* temp_path) {
       return h;
     }
     DWORD error = GetLastError();
-    finished(path);  // another file's name, or none made: nothing of ours to remove
+    mark_finished(path);  // another file's name, or none made: nothing of ours to remove
     if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
       SetLastError(error);
       set_errno_from_system();
@@ -108,37 +108,6 @@ HANDLE make_temporary(const std::string& target, std::string* temp_path) {
 }
 
 }  // namespace
-
-std::optional<CreatedFile> FileSystem::create(std::string_view name, const std::vector<FileId>& keep) {
-  if (!creatable(name)) return std::nullopt;
-  // Opened without emptying it, so that a file that must be kept is never
-  // cut short.  A directory of the name cannot be opened for writing: the
-  // create fails, as on DOS.
-  HANDLE h = win::may_be_device(name) ? open_device(name) : open_to_write(name, OPEN_ALWAYS, keep);
-  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
-  CreatedFile created;
-  created.path = win::spelled(name);  // an existing file keeps its name
-  created.regular = win::on_disk(h);
-  BY_HANDLE_FILE_INFORMATION info;
-  created.other_names = GetFileInformationByHandle(h, &info) && info.nNumberOfLinks > 1;
-  if (created.regular) {
-    remove_unless_finished(created.path);
-    if (!SetEndOfFile(h)) {  // at the start: the file is emptied
-      set_errno_from_system();
-      int error = errno;
-      CloseHandle(h);
-      finished(created.path);
-      errno = error;
-      return std::nullopt;
-    }
-  }
-  created.handle = win::descriptor(h, _O_WRONLY);
-  if (created.handle < 0) {
-    if (created.regular) finished(created.path);
-    return std::nullopt;
-  }
-  return created;
-}
 
 std::optional<Replacement> FileSystem::begin_replace(std::string_view name, const std::vector<FileId>& keep) {
   if (!creatable(name)) return std::nullopt;
@@ -177,7 +146,7 @@ bool FileSystem::finish_replace(Replacement& replacement) {
   constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
   if (old != INVALID_FILE_ATTRIBUTES && (old & kKept)) SetFileAttributesW(temp.c_str(), old & kKept);
   if (MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    finished(replacement.temp_path);
+    mark_finished(replacement.temp_path);
     replacement.temp_path.clear();
     return true;
   }

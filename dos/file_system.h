@@ -5,6 +5,12 @@
 // directory it reads, so that a run that looks up many names reads each
 // directory once; it then expects directories to change only through it.
 //
+// A file that replaces another (begin_replace) appears whole or not at
+// all: it has no name until it is complete, and then takes the old one's
+// place in one step.  Meanwhile the directory search answers for the name
+// with the new file, as if it were in place already, so that a program that
+// looks up the name of what it is writing sees what it wrote.
+//
 // Errors, in all of dos/: an answer that may be missing is a std::optional
 // (nothing when there is none); a handle is a plain descriptor (see
 // files.h), -1 meaning "no file"; an operation that only succeeds or fails
@@ -37,19 +43,14 @@ struct Fetched {
   std::optional<FileTime> stamp;  // the regular file's time stamp, or none when there is no such file
 };
 
-// A file opened for writing by FileSystem::create.
-struct CreatedFile {
-  int handle = -1;    // open for writing, empty
-  std::string path;   // where it is on disk: the path to remove it by
-  bool regular = false;  // a regular file (else a device or a pipe)
-  bool other_names = false;  // the file has other names too (hard links)
-};
-
 // A new file being written for FileSystem::begin_replace.
 struct Replacement {
-  int handle = -1;          // open for writing, empty
-  std::string temp_path;    // the file being written; empty when `target_path` is written directly
-  std::string target_path;  // the file it takes the place of when finished
+  int handle = -1;          // open for writing: empty, or where a stream written in place stands
+  std::string temp_path;    // the named temporary file being written, when the new file has a name yet
+  std::string target_path;  // the file it takes the place of when finished (where the links lead)
+  int new_file = -1;        // the file system's own handle of the new file; -1 where none is kept
+  // Whether `target_path` itself is written (a device, a pipe, a stream).
+  bool in_place() const { return temp_path.empty() && new_file < 0; }
 };
 
 // The directory answer for a name, half done (FileSystem::plan_fetch): the
@@ -114,26 +115,36 @@ class FileSystem {
   // cannot be removed (ENOENT when no regular file answers to the name).
   bool remove_file(std::string_view name);
 
-  // Creates `name` for writing the way DOS does: an existing entry of that
-  // name in any case is replaced (so a directory of that name makes it
-  // fail), else a file is made with the name as typed.  The file is opened
-  // before it is emptied: when it is one of `keep`, it is left as it was
-  // and nothing is returned (errno EEXIST).
-  std::optional<CreatedFile> create(std::string_view name, const std::vector<FileId>& keep);
-
-  // Prepares a new file for `name` (found as create finds it, and refused
-  // when it is one of `keep`) that takes the place of the old one only when
-  // finish_replace is called: until then it is a temporary file beside it.
-  // A symbolic link is followed, so that the link points at the new file.
-  // When the file is there already and is no regular file (a device, a
-  // pipe, also one reached through a link such as /dev/stdout), it is
-  // opened and written directly instead.
+  // Prepares a new file for `name` that takes the place of the old one,
+  // whole, only when finish_replace is called.  The name is found the way
+  // DOS creates a file: an existing entry of that name in any case (so a
+  // directory of that name makes it fail), else the name as typed; a
+  // symbolic link is followed, so that the link leads to the new file.  The
+  // old file must be one the user may write, and none of `keep` (else
+  // nothing is returned, errno EEXIST).
+  //
+  // Until it is finished the new file has no name on disk (where the
+  // system cannot make such a file, it is a temporary file beside the old
+  // one, which a killed program leaves behind), so that a run that ends any
+  // way leaves the old file as it was.  Meanwhile stamp_of and fetch find
+  // the new file under the name (any spelling, also through links), as if
+  // it were in place; opening the name opens the old file.
+  //
+  // A name that leads to something other than a regular file is written in
+  // place, never replaced: an open stream of this process (named through
+  // /dev/stdout, /dev/fd/N, /proc/self/fd/N or a link to one of them) is
+  // written through its descriptor, where the stream stands, appending when
+  // it appends; another process's (/proc/PID/fd/N) is opened to append; a
+  // device or a pipe is opened as it is, a pipe without a reader refused at
+  // once (ENXIO) rather than waited for.
   std::optional<Replacement> begin_replace(std::string_view name, const std::vector<FileId>& keep);
 
-  // Puts the new file in place, with the permission bits of the file it
-  // replaces (or those of a new file); false, with errno, when that failed
-  // (the temporary file is removed).  The caller closes the handle first:
-  // an open file cannot be renamed or removed everywhere.
+  // Puts the new file in place once it is on the disk, with the permission
+  // bits, owner and group of the file it replaces (those the user may set:
+  // a set-user-ID or set-group-ID bit goes with an owner or group that
+  // could not be kept), or those of a new file; false, with errno, when
+  // that failed (the new file is given up).  The caller closes the handle
+  // first: an open file cannot be renamed or removed everywhere.
   bool finish_replace(Replacement& replacement);
 
   // Removes the new file, leaving the old one as it was; the handle is

@@ -1,8 +1,9 @@
 // The file system on a POSIX system, where names are case-sensitive: every
 // name is resolved component by component as DOS would resolve it (the
 // resolver, path_resolver_posix), and the lookups of the directory search
-// are answered from what it found.  Creating and replacing files is in
-// file_creation_posix.cpp; asking ahead on threads in stamp_fetcher.cpp.
+// are answered from what it found (a file being made answering for the
+// name it will take).  Making files is in file_creation_posix.cpp; asking
+// ahead on threads in stamp_fetcher.cpp.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,7 +45,7 @@ std::optional<FileTime> FileSystem::stamp_of(std::string_view name) {
   if (!found) return std::nullopt;
   if (found->have_stat) return stamp_from(found->st);
   struct stat st;
-  if (stat(on_disk(found->path), &st) != 0) return std::nullopt;
+  if (!resolver_->stat_entry(found->path, &st)) return std::nullopt;
   return stamp_from(st);
 }
 
@@ -65,6 +66,10 @@ FetchPlan FileSystem::plan_fetch(std::string_view name) {
     plan.answer.known = true;
   } else if (found->have_stat) {
     plan.answer = fetched_from(found->st);
+  } else if (resolver_->making()) {
+    // A file being made answers for its entry: only the resolver knows.
+    struct stat st;
+    plan.answer = resolver_->stat_entry(found->path, &st) ? fetched_from(st) : Fetched{true, {}};
   } else if (found->entry && found->path == found->entry) {
     plan.entry = found->entry;  // not copied: most names of a run lie in the current directory
   } else {

@@ -1,11 +1,15 @@
 #include "dos/file_system.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -33,13 +37,14 @@ class NamesTest : public ::testing::TestWithParam<bool> {
   dos::FileSystem fs{GetParam()};
   std::string at(const std::string& rel) { return dir / rel; }
   std::optional<std::string> resolve(const std::string& name, Want want) { return fs.resolve(name, want); }
-  // Where a file created as `name` lands: the path of the entry the create
-  // opened, or nothing.
+  // Where a file created as `name` lands: the path of the entry the new
+  // (empty) file takes, or nothing.
   std::optional<std::string> create(const std::string& name) {
-    auto created = fs.create(name, {});
+    auto created = fs.begin_replace(name, {});
     if (!created) return std::nullopt;
     dos::close(created->handle);
-    return created->path;
+    if (!fs.finish_replace(*created)) return std::nullopt;
+    return created->target_path;
   }
 };
 
@@ -281,16 +286,17 @@ TEST_P(NamesTest, CreateLeavesAFileToKeepAsItWas) {
   auto id = fs.file_id(at("makefile"));
   ASSERT_TRUE(id);
   errno = 0;
-  EXPECT_FALSE(fs.create(at("MAKEFILE"), {*id}));
+  EXPECT_FALSE(fs.begin_replace(at("MAKEFILE"), {*id}));
   EXPECT_EQ(errno, EEXIST);
   EXPECT_EQ(read_file(at("Makefile")), "t : a\n");
-  auto other = fs.create(at("other"), {*id});
+  auto other = fs.begin_replace(at("other"), {*id});
   ASSERT_TRUE(other);
-  EXPECT_TRUE(other->regular);
+  EXPECT_FALSE(other->in_place());
   dos::close(other->handle);
-  auto device = fs.create(testing_support::null_device(), {*id});
+  fs.abandon_replace(*other);
+  auto device = fs.begin_replace(testing_support::null_device(), {*id});
   ASSERT_TRUE(device);
-  EXPECT_FALSE(device->regular);
+  EXPECT_TRUE(device->in_place());
   dos::close(device->handle);
 }
 
@@ -381,6 +387,124 @@ TEST_P(NamesTest, AReplacementIsRefusedWhereACreateWouldFail) {
   EXPECT_EQ(read_file(at("input.txt")), "keep me");
 }
 
+// The new file has no name until it is finished: nothing in the directory
+// shows it, and the old file stays as it was until then.
+TEST_P(NamesTest, ANewFileHasNoNameUntilItIsFinished) {
+  SKIP_ON_WINDOWS("files without a name: Windows writes a named temporary file");
+  write_file(at("old.txt"), "old");
+  for (const char* name : {"old.txt", "new.txt"}) {
+    auto r = fs.begin_replace(at(name), {});
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->temp_path.empty());
+    EXPECT_EQ(dos::write(r->handle, "fresh", 5), 5);
+    EXPECT_EQ(testing_support::entries(dir.path()), std::vector<std::string>{"old.txt"}) << name;
+    dos::close(r->handle);
+    ASSERT_TRUE(fs.finish_replace(*r));
+    EXPECT_EQ(read_file(at(name)), "fresh");
+  }
+  EXPECT_EQ(testing_support::entries(dir.path()), (std::vector<std::string>{"new.txt", "old.txt"}));
+}
+
+// Until it is finished, the directory search finds the new file under the
+// name it takes, however spelled, also through symbolic links, as if it were
+// in place; given up, the name finds what it found before.
+TEST_P(NamesTest, AFileBeingMadeAnswersForItsName) {
+  SKIP_ON_WINDOWS("files being made are answered for on POSIX systems only");
+  const dos::FileTime then{dos::pack_clock(8, 9, 10), dos::pack_date(1995, 6, 7)};
+  const dos::FileTime now{dos::pack_clock(11, 12, 14), dos::pack_date(2001, 2, 3)};
+  write_file(at("out.bat"), "old");
+  testing_support::set_mtime(at("out.bat"), local_time(1995, 6, 7, 8, 9, 10));
+  mkdir(at("sub").c_str(), 0755);
+  ASSERT_EQ(symlink("out.bat", at("link.bat").c_str()), 0);
+  ASSERT_EQ(symlink("sub/new.bat", at("later.bat").c_str()), 0);
+  struct Case {
+    std::string made;                // the name given to begin_replace
+    std::vector<std::string> names;  // names that find it
+    std::optional<dos::FileTime> before;  // what they find before and after
+  } cases[] = {
+      {at("OUT.BAT"), {at("out.bat"), at("Out.Bat"), at("sub/../OUT.BAT"), at("LINK.BAT")}, then},
+      {at("sub/new.bat"), {at("SUB\\NEW.BAT"), at("sub/./New.bat"), at("LATER.BAT")}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.made);
+    for (bool finish : {false, true}) {
+      auto r = fs.begin_replace(c.made, {});
+      ASSERT_TRUE(r);
+      testing_support::set_mtime("/proc/self/fd/" + std::to_string(r->handle), local_time(2001, 2, 3, 11, 12, 14));
+      for (const std::string& name : c.names) {
+        EXPECT_EQ(fs.stamp_of(name), now) << name;
+        dos::Fetched fetched = fs.fetch(name);
+        if (fetched.known) {
+          EXPECT_EQ(fetched.stamp, now) << name;
+        }
+      }
+      dos::close(r->handle);
+      if (finish) {
+        ASSERT_TRUE(fs.finish_replace(*r));
+        for (const std::string& name : c.names) EXPECT_EQ(fs.stamp_of(name), now) << name << ", finished";
+      } else {
+        fs.abandon_replace(*r);
+        for (const std::string& name : c.names) EXPECT_EQ(fs.stamp_of(name), c.before) << name << ", given up";
+      }
+    }
+  }
+}
+
+// A name that leads to an open descriptor is written through it, where it
+// stands; one of another process is appended to; a pipe is written when it
+// has a reader and refused at once without.
+TEST_P(NamesTest, StreamsAndPipesAreWrittenInPlace) {
+  SKIP_ON_WINDOWS("descriptors named through /proc, and named pipes");
+  auto write_through = [&](const std::string& name, const char* text) {
+    auto r = fs.begin_replace(name, {});
+    if (!r) return false;
+    EXPECT_TRUE(r->in_place()) << name;
+    dos::write(r->handle, text, std::strlen(text));
+    dos::close(r->handle);
+    return fs.finish_replace(*r);
+  };
+  write_file(at("append.log"), "earlier\n");
+  write_file(at("plain.log"), "earlier\n");
+  int appending = open(at("append.log").c_str(), O_WRONLY | O_APPEND);
+  int plain = open(at("plain.log").c_str(), O_WRONLY);
+  int reading = open(at("plain.log").c_str(), O_RDONLY);
+  ASSERT_EQ(lseek(plain, 4, SEEK_SET), 4);
+  ASSERT_EQ(symlink(("/dev/fd/" + std::to_string(appending)).c_str(), at("log.lnk").c_str()), 0);
+  EXPECT_TRUE(write_through("/dev/fd/" + std::to_string(appending), "one\n"));
+  EXPECT_TRUE(write_through("/proc/self/fd/" + std::to_string(appending), "two\n"));
+  EXPECT_TRUE(write_through(at("LOG.LNK"), "three\n"));
+  EXPECT_TRUE(write_through("/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(plain), "LIER"));
+  EXPECT_FALSE(write_through("/dev/fd/" + std::to_string(reading), "no"));  // open for reading only
+  for (int fd : {appending, plain, reading}) close(fd);
+  EXPECT_EQ(read_file(at("append.log")), "earlier\none\ntwo\nthree\n");
+  EXPECT_EQ(read_file(at("plain.log")), "earlLIER");
+  // Another process's descriptor: appended to.
+  testing_support::Started other =
+      testing_support::start_program("/bin/sh", {"-c", "exec 3>plain.log; exec sleep 60"}, dir.path());
+  std::string fd3 = "/proc/" + std::to_string(other.pid) + "/fd/3";
+  auto opened = [&] {
+    std::error_code ec;
+    return std::filesystem::read_symlink(fd3, ec).filename() == "plain.log";
+  };
+  for (int tries = 0; tries < 3000 && !opened(); ++tries) usleep(1000);
+  EXPECT_TRUE(write_through(fd3, "other\n"));
+  kill(other.pid, SIGKILL);
+  waitpid(other.pid, nullptr, 0);
+  close(other.out);
+  EXPECT_EQ(read_file(at("plain.log")), "other\n");
+  // A pipe.
+  ASSERT_EQ(mkfifo(at("pipe.bat").c_str(), 0644), 0);
+  fs.forget_directories();
+  errno = 0;
+  EXPECT_FALSE(fs.begin_replace(at("PIPE.BAT"), {}));
+  EXPECT_EQ(errno, ENXIO);
+  int reader = open(at("pipe.bat").c_str(), O_RDONLY | O_NONBLOCK);
+  EXPECT_TRUE(write_through(at("PIPE.BAT"), "through"));
+  char got[16];
+  EXPECT_EQ(dos::read(reader, got, sizeof got), 7);
+  close(reader);
+}
+
 // With kept listings a directory is read once; what the program creates
 // itself is known to the listing at once.
 TEST(KeptListings, AnswerLaterLookupsAndKnowWhatWasCreated) {
@@ -388,9 +512,10 @@ TEST(KeptListings, AnswerLaterLookupsAndKnowWhatWasCreated) {
   dos::FileSystem fs(true);
   write_file(dir / "one", "x");
   EXPECT_EQ(fs.resolve(dir / "ONE", Want::anything), dir / "one");
-  auto created = fs.create(dir / "Three", {});
+  auto created = fs.begin_replace(dir / "Three", {});
   ASSERT_TRUE(created);
   dos::close(created->handle);
+  ASSERT_TRUE(fs.finish_replace(*created));
   EXPECT_EQ(fs.resolve(dir / "THREE", Want::regular_file), dir / "Three");
   write_file(dir / "two", "x");  // behind the listing's back
   SKIP_ON_WINDOWS("kept listings: Windows finds names itself and keeps none");
@@ -410,9 +535,11 @@ TEST(KeptListings, KnowWhatWasCreatedHoweverItsDirectoryIsSpelled) {
   const std::vector<std::string> spellings = {"NEW.BAT", "sub\\..\\NEW.BAT", "./sub/../new.bat", dir / "New.Bat",
                                               "../" + dir.path().substr(dir.path().rfind('/') + 1) + "/NEW.BAT"};
   for (const std::string& name : spellings) EXPECT_FALSE(fs.stamp_of(name)) << name;  // every listing read
-  auto created = fs.create("new.bat", {});
+  auto created = fs.begin_replace("new.bat", {});
   ASSERT_TRUE(created);
+  for (const std::string& name : spellings) EXPECT_TRUE(fs.stamp_of(name)) << name << ", being made";
   dos::close(created->handle);
+  ASSERT_TRUE(fs.finish_replace(*created));
   for (const std::string& name : spellings) EXPECT_TRUE(fs.stamp_of(name)) << name;
 }
 

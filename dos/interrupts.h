@@ -7,12 +7,12 @@
 namespace dos {
 
 // Marks the file at `path` (as it is on disk) as being written: if the
-// program ends before finished(path), through a signal handled here or
+// program ends before mark_finished(path), through a signal handled here or
 // through exit(), the file is removed by that path.
 void remove_unless_finished(const std::string& path);
 
 // The file at `path` is complete (or already dealt with): it stays.
-void finished(const std::string& path);
+void mark_finished(const std::string& path);
 
 // The file at `path` will never be complete: it is removed now.
 void discard(const std::string& path);

@@ -1,7 +1,9 @@
 #include "dos/path_resolver_posix.h"
 
 #include <dirent.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <vector>
 
 #include "dos/names.h"
@@ -36,11 +38,25 @@ bool is_link(const std::string& path) {
   return lstat(on_disk(path), &link) != 0 || S_ISLNK(link.st_mode);
 }
 
-// What stat says of the entry at `path` into `found` (have_stat and
+}  // namespace
+
+// What stat says of the entry at `found.path` into `found` (have_stat and
 // through_link with it), asking lstat first: a symbolic link is followed
-// then, anything else costs one call.  False when there is no such entry
-// (*met_link is set when it was a link that leads nowhere).
-bool look_at(Found& found, bool* met_link) {
+// then, anything else costs one call.  A file being made answers for its
+// name, and for the links that lead to it, with what it holds so far.
+// False when there is no such entry (*met_link is set when it was a link
+// that leads nowhere).
+bool PathResolver::look_at(Found& found, bool* met_link) {
+  if (making()) {
+    bool directly = false;
+    if (const BeingMade* being = made_at(found.path, &directly)) {
+      if (fstat(being->handle, &found.st) != 0) return false;
+      found.through_link = !directly;
+      if (found.through_link && met_link) *met_link = true;
+      found.have_stat = true;
+      return true;
+    }
+  }
   if (lstat(on_disk(found.path), &found.st) != 0) return false;
   found.through_link = S_ISLNK(found.st.st_mode);
   if (found.through_link) {
@@ -50,8 +66,6 @@ bool look_at(Found& found, bool* met_link) {
   found.have_stat = true;
   return true;
 }
-
-}  // namespace
 
 EntryKind kind_of(mode_t mode) {
   if (S_ISREG(mode)) return EntryKind::regular;
@@ -65,6 +79,34 @@ std::string join(const std::string& dir, std::string_view comp) {
   if (path.back() != '/') path += '/';
   path += comp;
   return path;
+}
+
+std::string directory_of(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return "";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string_view base_of(const std::string& path) {
+  return std::string_view(path).substr(path.rfind('/') + 1);  // (npos + 1 is 0)
+}
+
+std::optional<std::string> follow_links(std::string path, bool (*stop)(const std::string& link)) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode) || (stop && stop(path))) return path;
+    std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096), '\0');
+    ssize_t n = readlink(path.c_str(), target.data(), target.size());
+    if (n < 0) return std::nullopt;
+    target.resize(static_cast<std::size_t>(n));
+    if (target.empty() || target[0] != '/') {
+      std::size_t slash = path.rfind('/');
+      target = slash == std::string::npos ? target : path.substr(0, slash + 1) + target;
+    }
+    path = std::move(target);
+  }
+  errno = ELOOP;
+  return std::nullopt;
 }
 
 std::unique_ptr<Listing> read_listing(const std::string& path) {
@@ -114,11 +156,15 @@ std::optional<FileId> PathResolver::identity_of(const std::string& dir) {
 const Listing* PathResolver::listing_of(const std::string& dir, std::unique_ptr<Listing>* once) {
   if (!keep_) {
     *once = read_listing(dir);
+    if (*once && making())
+      if (auto id = identity_of(dir)) add_being_made(**once, *id);
     return once->get();
   }
   auto id = identity_of(dir);
   if (!id) return nullptr;
-  return listings_.get(*id, [&] { return read_listing(dir); });
+  Listing* listing = listings_.get(*id, [&] { return read_listing(dir); });
+  if (listing && making()) add_being_made(*listing, *id);
+  return listing;
 }
 
 // A directory that cannot be listed (one that may be entered but not
@@ -174,7 +220,7 @@ std::optional<Found> PathResolver::find_in(const std::string& dir, std::string_v
     found.through_link = kind == EntryKind::unknown;
     if (kind == EntryKind::unknown) {
       if (met_link) *met_link = true;
-      if (stat(found.path.c_str(), &found.st) != 0) return false;
+      if (!stat_entry(found.path, &found.st)) return false;
       kind = kind_of(found.st.st_mode);
       found.have_stat = true;
     }
@@ -267,6 +313,48 @@ void PathResolver::added(const std::string& dir, std::string_view base, EntryKin
   auto id = identity_of(dir);
   if (!id) return;
   if (Listing* listing = listings_.find(*id); listing && !listing->has(base)) listing->add(base, kind);
+}
+
+void PathResolver::being_made(const std::string& dir, std::string_view base, int handle) {
+  auto id = identity_of(dir);
+  if (!id) return;  // nothing can find it there: the disk answers
+  being_made_.push_back(BeingMade{*id, std::string(base), handle});
+  added(dir, base, EntryKind::regular);
+}
+
+void PathResolver::no_longer_made(int handle) {
+  std::erase_if(being_made_, [&](const BeingMade& made) { return made.handle == handle; });
+}
+
+const PathResolver::BeingMade* PathResolver::made_as(const std::string& dir, std::string_view base) {
+  for (const BeingMade& made : being_made_) {
+    if (made.base != base) continue;  // (the name first: it costs no stat)
+    if (auto id = identity_of(dir); id && *id == made.dir) return &made;
+  }
+  return nullptr;
+}
+
+const PathResolver::BeingMade* PathResolver::made_at(const std::string& path, bool* directly) {
+  *directly = true;
+  if (const BeingMade* made = made_as(directory_of(path), base_of(path))) return made;
+  *directly = false;
+  struct stat link;
+  if (lstat(on_disk(path), &link) != 0 || !S_ISLNK(link.st_mode)) return nullptr;
+  auto end = follow_links(path);
+  if (!end) return nullptr;
+  return made_as(directory_of(*end), base_of(*end));
+}
+
+bool PathResolver::stat_entry(const std::string& path, struct stat* st) {
+  bool directly = false;
+  const BeingMade* being = being_made_.empty() ? nullptr : made_at(path, &directly);
+  if (being) return fstat(being->handle, st) == 0;
+  return stat(on_disk(path), st) == 0;
+}
+
+void PathResolver::add_being_made(Listing& listing, const FileId& dir) const {
+  for (const BeingMade& made : being_made_)
+    if (made.dir == dir && !listing.has(made.base)) listing.add(made.base, EntryKind::regular);
 }
 
 void PathResolver::forget() {

@@ -6,6 +6,11 @@
 // of a name (as typed) is resolved once: the file system then expects
 // directories to change only through it, and tells the resolver of every
 // file it makes (added()).  Without, every lookup sees the disk as it is.
+//
+// The files being made (being_made()) have no name on disk until they are
+// complete, but a lookup finds each under the name it will take, as if it
+// had it already: the directory's listing holds the name, and what stat
+// says of the entry is what the open file says of itself.
 #pragma once
 
 #include <sys/stat.h>
@@ -15,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "dos/file_system.h"
 #include "dos/listing.h"
@@ -63,6 +69,21 @@ class PathResolver {
   // resolved): a kept listing of it gets the entry.
   void added(const std::string& dir, std::string_view base, EntryKind kind);
 
+  // A regular file, open as `handle`, is being made to take the entry
+  // `base` in the directory `dir`: until no_longer_made(handle), lookups
+  // find it there (see above), however the name and the directory are
+  // spelled, and through symbolic links that lead there.
+  void being_made(const std::string& dir, std::string_view base, int handle);
+  // The file open as `handle` is in place, or given up: the disk answers.
+  void no_longer_made(int handle);
+
+  // What stat says of the entry at `path` (a path that find gave, or would
+  // give): of the file being made when it takes that entry.
+  bool stat_entry(const std::string& path, struct stat* st);
+
+  // Whether any file is being made: while none is, the disk answers alone.
+  bool making() const { return !being_made_.empty(); }
+
   // Forgets every listing and every directory resolved.
   void forget();
 
@@ -88,12 +109,28 @@ class PathResolver {
   const Listing* listing_of(const std::string& dir, std::unique_ptr<Listing>* once);
   std::optional<FileId> identity_of(const std::string& dir);
   std::optional<Found> find_unlisted(const std::string& dir, std::string_view comp, Want want, bool tried_exact);
+  bool look_at(Found& found, bool* met_link);
+
+  // A file being made: the entry it takes, and the file as it is open.
+  struct BeingMade {
+    FileId dir;        // the directory of the entry
+    std::string base;  // the entry's name, as it will be on disk
+    int handle;        // the file, open
+  };
+  // The file being made that takes the entry `base` of the directory `dir`.
+  const BeingMade* made_as(const std::string& dir, std::string_view base);
+  // ... or the one that the entry at `path` is, or leads to through links.
+  const BeingMade* made_at(const std::string& path, bool* directly);
+  // Adds to `listing`, of the directory `dir`, the names of the files
+  // being made there.
+  void add_being_made(Listing& listing, const FileId& dir) const;
 
   bool keep_;
   ListingCache listings_;
   std::unordered_map<std::string, DotEntry> dots_;
   std::unordered_map<std::string, std::optional<FileId>> identities_;  // by directory path
   std::unordered_map<std::string, ResolvedDir> parents_;               // by directory part as typed
+  std::vector<BeingMade> being_made_;  // nearly always none, else one
 };
 
 // Reads the directory at `path` ("" for the current one); null when it
@@ -102,6 +139,17 @@ std::unique_ptr<Listing> read_listing(const std::string& path);
 
 // `dir` and `comp` joined with a '/'.
 std::string join(const std::string& dir, std::string_view comp);
+
+// Follows the symbolic links at `path` to the name of the file they lead
+// to (which need not exist), or to the first link for which `stop` says
+// true; nothing, with errno, when a link cannot be read or they go round
+// (ELOOP).
+std::optional<std::string> follow_links(std::string path, bool (*stop)(const std::string& link) = nullptr);
+
+// The directory part of a path as join() makes it ("" for none, "/" for
+// the root), and its last component.
+std::string directory_of(const std::string& path);
+std::string_view base_of(const std::string& path);
 
 // What the system is asked for `path`: "." for the current directory.
 inline const char* on_disk(const std::string& path) { return path.empty() ? "." : path.c_str(); }

@@ -42,7 +42,7 @@ void remove_unless_finished(const std::string& path) {
   std::free(copy);  // more unfinished files than any program here writes at once
 }
 
-void finished(const std::string& path) {
+void mark_finished(const std::string& path) {
   for (std::atomic<char*>& slot : slots) {
     char* held = slot.load();
     if (held && path == held && slot.compare_exchange_strong(held, nullptr)) {
@@ -54,7 +54,7 @@ void finished(const std::string& path) {
 
 void discard(const std::string& path) {
   unfinished::remove_path(path.c_str());
-  finished(path);
+  mark_finished(path);
 }
 
 }  // namespace dos

@@ -22,14 +22,16 @@ using testing_support::write_file;
 
 inline const std::vector<std::string> STANDARD_ARGS = {"old.txt", "new.txt", "delta.scr"};
 
-inline RunResult kelpa(const TempDir& dir, const std::vector<std::string>& args = STANDARD_ARGS) {
-  return testing_support::run_program(KELPA_BINARY, args, dir.path());
+inline RunResult kelpa(const TempDir& dir, const std::vector<std::string>& args = STANDARD_ARGS,
+                       const std::vector<std::string>& env = {}) {
+  return testing_support::run_program(KELPA_BINARY, args, dir.path(), {}, env);
 }
 
-// Runs `command` with /bin/sh in `dir`; "$KELPA" is the program.
-inline RunResult shell(const TempDir& dir, const std::string& command) {
+// Runs `command` with /bin/sh in `dir`, `env` added to the environment;
+// "$KELPA" is the program.
+inline RunResult shell(const TempDir& dir, const std::string& command, const std::vector<std::string>& env = {}) {
   return testing_support::run_program("/bin/sh", {"-c", "KELPA='" KELPA_BINARY "'; " + command},
-                                      dir.path());
+                                      dir.path(), {}, env);
 }
 
 inline std::string summary(int old_lines, int new_lines, const std::string& name = "NEW.TXT") {
@@ -69,47 +71,40 @@ struct Inputs {
 // The permission bits of `path`, or -1 when there is nothing there.
 int mode_of(const std::string& path);
 
-// A program started in `dir` without waiting for it, its standard output
-// going to a pipe; with `as_nobody`, a run by root becomes the unprivileged
-// user, to whom permission bits apply.
+// A program started in `dir` without waiting for it, `env` added to its
+// environment, its standard output going to a pipe
+// (testing_support::start_program).
 class Background {
  public:
   Background(const TempDir& dir, const std::string& program, const std::vector<std::string>& args,
-             bool as_nobody = false);
+             const std::vector<std::string>& env = {})
+      : started_(testing_support::start_program(program, args, dir.path(), env)) {}
   // A run that is still going is killed.
   ~Background();
   Background(const Background&) = delete;
   Background& operator=(const Background&) = delete;
 
-  void signal(int signal_number) { kill(pid_, signal_number); }
+  int pid() const { return started_.pid; }
+  void signal(int signal_number) { kill(started_.pid, signal_number); }
   // Waits for the end: what was printed and the exit status (128 + the
   // signal number when a signal ended it).
   RunResult wait();
 
  private:
-  pid_t pid_ = -1;
-  int out_ = -1;  // the reading end of the standard output
+  testing_support::Started started_;  // pid -1 once waited for
 };
 
 // kelpa with `args`, started in the background.
 inline Background start_kelpa(const TempDir& dir, const std::vector<std::string>& args = STANDARD_ARGS,
-                              bool as_nobody = false) {
-  return Background(dir, KELPA_BINARY, args, as_nobody);
+                              const std::vector<std::string>& env = {}) {
+  return Background(dir, KELPA_BINARY, args, env);
 }
 
 // The names in `dir` that are none of `known`: what a run left behind.
 std::vector<std::string> others(const TempDir& dir, const std::vector<std::string>& known);
 
-// Waits, a bounded time, until `dir` holds a file none of `known` whose size
-// is at least `size`; its name, or "" when none came.
-std::string wait_for_other_file(const TempDir& dir, const std::vector<std::string>& known,
-                                off_t size);
-
 // Opens the named pipe at `path` for writing once a reader has opened it,
 // waiting a bounded time for one; -1 when none came.
 int open_pipe_for_writing(const std::string& path);
-
-// The unprivileged user of `as_nobody`.
-constexpr uid_t NOBODY = 65534;
 
 }  // namespace kelpa_e2e

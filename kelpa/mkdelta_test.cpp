@@ -1,7 +1,10 @@
 // End-to-end tests of mkdelta: the real script compares two DOS text files,
 // and the real kelpa must rebuild the new file's lines from the old file and
 // the script that mkdelta wrote.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <iterator>
 #include <optional>
@@ -275,6 +278,8 @@ TEST(Mkdelta, Arguments) {
       {"version", {"--version"}, 0, "mkdelta " DOSMAKE_VERSION "\n", ""},
       {"version with files", {"--version", "old.txt", "new.txt"}, 2, "", "Usage: mkdelta "},
       {"names after --", {"--", "old.txt", "-new.txt"}, 0, ".I 1 1\r\nb\r\n", ""},
+      {"--lf-is-data first", {"--lf-is-data", "old.txt", "new.txt"}, 0, ".I 1 1\r\nb\r\n", ""},
+      {"--lf-is-data among the files", {"old.txt", "--lf-is-data", "new.txt"}, 2, "", "Usage: mkdelta "},
       {"a missing old file", {"missing.txt", "new.txt"}, 2, "",
        "mkdelta: cannot read missing.txt: "},
       {"a missing new file", {"old.txt", "missing.txt"}, 2, "",
@@ -315,6 +320,147 @@ TEST(Mkdelta, WritesTheScriptToAThirdArgument) {
   EXPECT_EQ(made.exit_code, 0) << made.err;
   EXPECT_EQ(made.out, "");
   EXPECT_EQ(read_file(dir / "delta.scr"), ".D 3 5\r\n.I 7 1\r\nx\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The script never goes over an input, however its name leads there:
+// mkdelta says so and stops with 1, and every file stays as it was.
+TEST(Mkdelta, RefusesToWriteOverAnInput) {
+  SKIP_ON_WINDOWS("mkdelta, a sh and perl script around GNU diff, is for Linux");
+  struct Case {
+    std::string script;  // the third argument
+    std::string input;   // the input it is
+  } cases[] = {
+      {"old.txt", "old.txt"}, {"new.txt", "new.txt"}, {"./sub/../old.txt", "old.txt"},
+      {"link.txt", "old.txt"},  // a symbolic link to it
+      {"hard.txt", "new.txt"},  // a hard link
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    TempDir dir;
+    write_file(dir / "old.txt", NUMBERS);
+    write_file(dir / "new.txt", crlf({"1", "x"}));
+    mkdir((dir / "sub").c_str(), 0755);
+    ASSERT_EQ(symlink("old.txt", (dir / "link.txt").c_str()), 0);
+    ASSERT_EQ(link((dir / "new.txt").c_str(), (dir / "hard.txt").c_str()), 0);
+    RunResult made = mkdelta(dir, {"old.txt", "new.txt", c.script});
+    EXPECT_EQ(made.exit_code, 1);
+    EXPECT_EQ(made.out, "");
+    EXPECT_EQ(made.err, "mkdelta: " + c.script + " is the input " + c.input + " itself: the script is not written over it\n");
+    EXPECT_EQ(read_file(dir / "old.txt"), NUMBERS);
+    EXPECT_EQ(read_file(dir / "new.txt"), crlf({"1", "x"}));
+    EXPECT_EQ(testing_support::entries(dir.path()),
+              (std::vector<std::string>{"hard.txt", "link.txt", "new.txt", "old.txt", "sub", "tmp"}));
+  }
+}
+
+// Linux text (lines that end in a lone LF) would be a single line to kelpa,
+// and a delta between two such files one that replaces the whole text:
+// mkdelta says so and stops with 1, unless told that the LFs are data.
+TEST(Mkdelta, RefusesLinuxTextUnlessItsLfsAreData) {
+  SKIP_ON_WINDOWS("mkdelta, a sh and perl script around GNU diff, is for Linux");
+  std::string linux_old, linux_new;
+  for (int i = 1; i <= 2000; ++i) {
+    linux_old += "line " + std::to_string(i) + "\n";
+    linux_new += i % 500 == 0 ? "changed\n" : "line " + std::to_string(i) + "\n";
+  }
+  const std::string dos = crlf({"line 1", "line 2"});
+  struct Case {
+    const char* name;
+    std::string old_file, new_file;
+    std::string refused;  // the file named in the message
+  } cases[] = {
+      {"both Linux text", linux_old, linux_new, "old.txt"},
+      {"the new file Linux text", dos, linux_new, "new.txt"},
+      {"Linux text without an LF at its end", linux_old.substr(0, linux_old.size() - 1), dos, "old.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    write_file(dir / "old.txt", c.old_file);
+    write_file(dir / "new.txt", c.new_file);
+    write_file(dir / "delta.scr", "what was here before\r\n");
+    for (bool named : {false, true}) {
+      std::vector<std::string> args = {"old.txt", "new.txt"};
+      if (named) args.push_back("delta.scr");
+      RunResult refused = mkdelta(dir, args);
+      EXPECT_EQ(refused.exit_code, 1);
+      EXPECT_EQ(refused.out, "");
+      EXPECT_EQ(refused.err, "mkdelta: " + c.refused +
+                                 " is Linux text (its lines end in a lone LF), which kelpa reads as one line: convert it to"
+                                 " CR LF first (sed 's/$/\\r/'), or give --lf-is-data to take its LFs as data\n");
+      EXPECT_EQ(read_file(dir / "delta.scr"), "what was here before\r\n");
+    }
+    // Told so, it takes each file as kelpa reads it.
+    RunResult made = mkdelta(dir, {"--lf-is-data", "old.txt", "new.txt", "delta.scr"});
+    EXPECT_EQ(made.exit_code, 0) << made.err;
+    RunResult applied = testing_support::run_program(KELPA_BINARY, {"old.txt", "copy.txt", "delta.scr"}, dir.path());
+    EXPECT_EQ(applied.exit_code, 0) << applied.out;
+    EXPECT_EQ(visible(read_file(dir / "copy.txt")), visible(c.new_file.substr(0, c.new_file.size() - 2) ==
+                                                                    dos.substr(0, dos.size() - 2)
+                                                                ? c.new_file
+                                                                : c.new_file + "\r\n"));
+  }
+}
+
+// The script takes its name whole, with the old script's permission bits,
+// owner and group (as far as the user may give them: root may); a hard
+// link keeps the old text.  A stream, a device or a pipe is written in
+// place, appended to: /dev/stdout of a log is never replaced, and a pipe
+// without a reader is not waited for.
+TEST(Mkdelta, TheScriptAppearsWholeAndStreamsAreWrittenInPlace) {
+  SKIP_ON_WINDOWS("mkdelta, a sh and perl script around GNU diff, is for Linux");
+  const std::string script = ".D 3 5\r\n.I 7 1\r\nx\r\n";
+  TempDir dir;
+  write_file(dir / "old.txt", NUMBERS);
+  write_file(dir / "new.txt", crlf({"1", "2", "x", "8"}));
+  write_file(dir / "delta.scr", "what was here before\r\n");
+  ASSERT_EQ(chmod((dir / "delta.scr").c_str(), 0640), 0);
+  ASSERT_EQ(link((dir / "delta.scr").c_str(), (dir / "other.scr").c_str()), 0);
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown((dir / "delta.scr").c_str(), testing_support::kUnprivilegedUser, testing_support::kUnprivilegedUser), 0);
+  }
+  ASSERT_EQ(symlink("delta.scr", (dir / "link.scr").c_str()), 0);
+  struct stat before, after;
+  ASSERT_EQ(stat((dir / "delta.scr").c_str(), &before), 0);
+  RunResult made = mkdelta(dir, {"old.txt", "new.txt", "link.scr"});
+  EXPECT_EQ(made.exit_code, 0) << made.err;
+  EXPECT_EQ(read_file(dir / "delta.scr"), script);
+  EXPECT_EQ(read_file(dir / "other.scr"), "what was here before\r\n");
+  ASSERT_EQ(stat((dir / "delta.scr").c_str(), &after), 0);
+  EXPECT_EQ(after.st_mode & 07777, 0640u);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_gid, before.st_gid);
+  EXPECT_EQ(testing_support::entries(dir.path()),
+            (std::vector<std::string>{"delta.scr", "link.scr", "new.txt", "old.txt", "other.scr", "tmp"}));
+
+  for (const char* name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+    SCOPED_TRACE(name);
+    write_file(dir / "build.log", "earlier\n");
+    ASSERT_EQ(stat((dir / "build.log").c_str(), &before), 0);
+    RunResult logged = testing_support::run_program(
+        "/bin/sh", {"-c", std::string(MKDELTA_SCRIPT) + " old.txt new.txt " + name + " >> build.log"}, dir.path());
+    EXPECT_EQ(logged.exit_code, 0) << logged.err;
+    EXPECT_EQ(read_file(dir / "build.log"), "earlier\n" + script);
+    ASSERT_EQ(stat((dir / "build.log").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the log was replaced";
+  }
+
+  ASSERT_EQ(mkfifo((dir / "pipe.scr").c_str(), 0644), 0);
+  RunResult alone = testing_support::run_program(MKDELTA_SCRIPT, {"old.txt", "new.txt", "pipe.scr"}, dir.path(), {}, {}, 20);
+  EXPECT_EQ(alone.exit_code, 2);
+  EXPECT_EQ(alone.err.substr(0, 31), "mkdelta: cannot write pipe.scr:");
+  int reader = open((dir / "pipe.scr").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  RunResult read_by_one = mkdelta(dir, {"old.txt", "new.txt", "pipe.scr"});
+  EXPECT_EQ(read_by_one.exit_code, 0) << read_by_one.err;
+  char got[64];
+  ssize_t n = read(reader, got, sizeof got);
+  close(reader);
+  EXPECT_EQ(std::string(got, n > 0 ? static_cast<std::size_t>(n) : 0), script);
 }
 
 }  // namespace

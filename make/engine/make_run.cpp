@@ -25,7 +25,7 @@ std::string_view base_name(std::string_view name) {
 
 MakeRun::MakeRun(const RunSettings& run_settings, dos::Messages& run_messages)
     : settings(run_settings), messages(run_messages) {
-  script.on_created = [this](bool other_names) { forget_fetched_script(other_names); };
+  script.on_created = [this](const std::string& path) { forget_fetched_script(path); };
 }
 
 MakeRun::Outcome MakeRun::run_makefile(const char* name) { return run_makefile(name, [this] { walk.run_roots(); }); }
@@ -58,11 +58,13 @@ MakeRun::Outcome MakeRun::run_makefile(const char* name, const std::function<voi
   return Outcome::read;
 }
 
-void MakeRun::forget_fetched_script(bool other_names) {
-  std::string_view script_base = base_name(settings.script_name);
-  for (Node* node = graph.node_list; node; node = node->next)
-    if (node->fetched.known && (other_names || text::equal_folded(base_name(node->spelling), script_base)))
+void MakeRun::forget_fetched_script(const std::string& path) {
+  std::string_view typed = base_name(settings.script_name), on_disk = base_name(path);
+  for (Node* node = graph.node_list; node; node = node->next) {
+    std::string_view base = base_name(node->spelling);
+    if (node->fetched.known && (text::equal_folded(base, typed) || text::equal_folded(base, on_disk)))
       node->fetched = dos::Fetched{};
+  }
 }
 
 }  // namespace engine

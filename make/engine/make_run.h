@@ -70,11 +70,13 @@ class MakeRun {
   Walk walk{settings, graph, script, times, messages};
 
  private:
-  // The script file was just made or emptied: a name that may be its name
-  // (every name, when the file has other names too) is looked up afresh, so
-  // that it shows the script's time, as it would have without the fetch.
-  // (A name that leads to a symbolic link is never fetched ahead.)
-  void forget_fetched_script(bool other_names);
+  // The script file was just begun, to take the entry at `path`: a name
+  // that may find that entry (its last component is the script's name as
+  // typed or as on disk) is looked up afresh, so that it shows the script's
+  // time, as it would have without the fetch.  (A name that leads to a
+  // symbolic link is never fetched ahead; the other names of an old file
+  // keep it.)
+  void forget_fetched_script(const std::string& path);
 };
 
 }  // namespace engine

@@ -3,7 +3,6 @@
 #include <string>
 #include <string_view>
 
-#include "dos/interrupts.h"
 #include "dos/messages.h"
 #include "dos/text_writer.h"
 #include "make/engine/macros.h"
@@ -32,10 +31,8 @@ std::string delbat_argument(std::string_view name) {
 }  // namespace
 
 ScriptWriter::~ScriptWriter() {
-  if (file_) {
-    std::fclose(file_);
-    if (regular_) dos::discard(path_);
-  }
+  if (file_) std::fclose(file_);
+  if (replacement_) fs_.abandon_replace(*replacement_);
 }
 
 void ScriptWriter::put(std::string_view text) {
@@ -58,23 +55,20 @@ void ScriptWriter::open_script() {
     // The makefile that is being read is never replaced by its script.
     std::vector<dos::FileId> keep;
     if (makefile_identity_) keep.push_back(*makefile_identity_);
-    bool other_names = false;
-    auto created = fs_.create(settings_.script_name, keep);
-    if (created) {
-      // Until it is finished, the script is removed if the run ends any
-      // other way: nobody must run half of it.
-      path_ = created->path;
-      regular_ = created->regular;
-      other_names = created->other_names;
-      file_ = dos::write_stream(created->handle);
-      if (!file_ && regular_) dos::discard(path_);
+    if (auto replacement = fs_.begin_replace(settings_.script_name, keep)) {
+      // Until it is finished, the script has no name: nobody must run half
+      // of it.
+      file_ = dos::write_stream(replacement->handle);  // (which closes the handle if it fails)
+      replacement->handle = -1;
+      if (file_) replacement_ = std::move(*replacement);
+      else fs_.abandon_replace(*replacement);
     }
     if (!file_) {
       messages_.diagnose("Cannot create: '%s'\n", settings_.script_name.c_str());
       failed_ = true;
       return;
     }
-    if (on_created) on_created(other_names);
+    if (on_created) on_created(replacement_->target_path);
   }
   open_ = true;
   if (const char* init = macros_.lookup_macro("~INIT")) {
@@ -105,14 +99,18 @@ bool ScriptWriter::finish_script() {
   bool written = !std::ferror(file_);
   written = (std::fclose(file_) == 0) && written;
   file_ = nullptr;
+  // A cut-off script would run only part of the commands: it never takes
+  // its name (what was written to a device such as /dev/full stays written).
+  if (written) {
+    written = fs_.finish_replace(*replacement_);
+  } else {
+    fs_.abandon_replace(*replacement_);
+  }
+  replacement_.reset();
   if (!written) {
-    // A cut-off script would run only part of the commands: remove it (a
-    // device such as /dev/full is never removed).
     messages_.diagnose("Cannot write: '%s'\n", settings_.script_name.c_str());
     failed_ = true;
   }
-  if (regular_ && written) dos::finished(path_);
-  if (regular_ && !written) dos::discard(path_);
   return written;
 }
 

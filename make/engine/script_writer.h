@@ -1,7 +1,9 @@
-// The batch script that a run writes: created at the first out-of-date
+// The batch script that a run writes: begun at the first out-of-date
 // target, it holds the ~INIT text, the command text of every rebuilt target
 // and, at the end, the ~DEINIT text and the line that deletes the script.
-// Every newline is written as CR LF.
+// Every newline is written as CR LF.  The script file takes its name only
+// when it is complete (see FileSystem::begin_replace): nobody ever finds
+// half a script, and a script that was there stays until then.
 #pragma once
 
 #include <cstdio>
@@ -26,15 +28,16 @@ class ScriptWriter {
   // `messages`, which also get what goes wrong.
   ScriptWriter(const RunSettings& settings, const MacroTable& macros, dos::FileSystem& fs, dos::Messages& messages)
       : settings_(settings), macros_(macros), fs_(fs), messages_(messages) {}
-  // A script still open (a run cut short) is closed and removed.
+  // A script still open (a run cut short) is closed and given up: the old
+  // file of its name stays as it was.
   ~ScriptWriter();
   ScriptWriter(const ScriptWriter&) = delete;
   ScriptWriter& operator=(const ScriptWriter&) = delete;
 
-  // Called once the script file has been created, before anything is
-  // written to it, with whether the file has other names too (hard links):
-  // the run then looks afresh for it.
-  std::function<void(bool other_names)> on_created;
+  // Called once the script file has been begun, before anything is
+  // written to it, with the path of the entry it is to take: from now on
+  // the directory search finds the script there.
+  std::function<void(const std::string& path)> on_created;
 
   // The makefile being read, which the script must never replace.
   void set_makefile_identity(const dos::FileId& makefile) { makefile_identity_ = makefile; }
@@ -55,9 +58,10 @@ class ScriptWriter {
   // True when the script file could not be created or written.
   bool failed() const { return failed_; }
 
-  // Ends an open script with the ~DEINIT text and "delbat <script>", and
-  // closes it.  False when the script file could not be written completely
-  // (the message is out and the partial script is removed).
+  // Ends an open script with the ~DEINIT text and "delbat <script>", closes
+  // it and puts it in place.  False when the script file could not be
+  // written completely or put in place (the message is out, and the old
+  // file of its name stays as it was).
   bool finish_script();
 
  private:
@@ -70,10 +74,9 @@ class ScriptWriter {
   dos::FileSystem& fs_;
   dos::Messages& messages_;
   std::optional<dos::FileId> makefile_identity_;
-  bool open_ = false;            // the script has been opened and not finished
-  std::FILE* file_ = nullptr;    // the script file while it is open (none with -n)
-  std::string path_;             // where the script file is on disk; empty with -n
-  bool regular_ = false;         // the script file is a regular file (not a device)
+  bool open_ = false;                            // the script has been opened and not finished
+  std::FILE* file_ = nullptr;                    // the script file while it is open (none with -n)
+  std::optional<dos::Replacement> replacement_;  // the script file being made; none with -n
   bool failed_ = false;
 };
 

@@ -1,4 +1,5 @@
 // make, run for real in temporary directories.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -323,8 +324,8 @@ TEST(MakeScript, AFullDeviceIsReportedAndLeftAlone) {
 }
 
 // A file-size limit is a failed write like a full disk: the script, cut
-// short, is removed, and so is the old script it replaced.
-TEST(MakeScript, AFileSizeLimitLeavesNoPartialScript) {
+// short, never takes its name, and the old script stays as it was.
+TEST(MakeScript, AFileSizeLimitLeavesTheOldScriptAsItWas) {
   SKIP_ON_WINDOWS("a file-size limit (ulimit -f) through /bin/sh");
   TempDir dir;
   std::string makefile = "all : t0\n";
@@ -339,7 +340,79 @@ TEST(MakeScript, AFileSizeLimitLeavesNoPartialScript) {
       "/bin/sh", {"-c", "ulimit -f 100 && exec " + std::string(DOSMAKE_BINARY) + " -okeep.bat"}, dir.path());
   EXPECT_EQ(r.err, "Cannot write: 'keep.bat'\n");
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_FALSE(file_exists(dir / "keep.bat"));
+  EXPECT_EQ(read_file(dir / "keep.bat"), "echo the old script\r\n");
+  EXPECT_EQ(testing_support::entries(dir.path()), (std::vector<std::string>{"keep.bat", "makefile"}));
+}
+
+// A script named as an open stream of dosmake's (such as the shell's log)
+// is written through it, where the stream stands: appended to when it
+// appends, never replaced.
+TEST(MakeScript, AStreamIsWrittenWhereItStands) {
+  SKIP_ON_WINDOWS("/dev/stdout and the shell's redirections");
+  const std::string script = "build\r\ndelbat ";
+  for (const char* name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1", "/dev/stderr"}) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    testing_support::write_file(dir / "makefile", "t :\n\tbuild\n");
+    testing_support::write_file(dir / "build.log", "earlier\n");
+    struct stat before, after;
+    ASSERT_EQ(stat((dir / "build.log").c_str(), &before), 0);
+    auto r = testing_support::run_program(
+        "/bin/sh", {"-c", std::string(DOSMAKE_BINARY) + " -o" + name + " >> build.log 2>&1"}, dir.path());
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(read_file(dir / "build.log"), "earlier\n" + script + name + "\r\n");
+    ASSERT_EQ(stat((dir / "build.log").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the log was replaced";
+  }
+}
+
+// A named pipe as the script is opened without waiting for a reader: with
+// one it is written, without one the run says so at once.
+TEST(MakeScript, APipeIsWrittenToAReaderAndRefusedWithoutOne) {
+  SKIP_ON_WINDOWS("named pipes");
+  TempDir dir;
+  testing_support::write_file(dir / "makefile", "t :\n\tbuild\n");
+  ASSERT_EQ(mkfifo((dir / "s.bat").c_str(), 0644), 0);
+  for (const char* name : {"-os.bat", "-oS.BAT"}) {
+    auto alone = testing_support::run_program(DOSMAKE_BINARY, {name}, dir.path(), {}, {}, 20);
+    EXPECT_EQ(alone.err, "Cannot create: '" + std::string(name + 2) + "'\n");
+    EXPECT_EQ(alone.exit_code, 1);
+  }
+  int reader = open((dir / "s.bat").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  auto read_by_one = testing_support::run_program(DOSMAKE_BINARY, {"-oS.BAT"}, dir.path());
+  EXPECT_EQ(read_by_one.err, "");
+  EXPECT_EQ(read_by_one.exit_code, 0);
+  char got[64];
+  ssize_t n = read(reader, got, sizeof got);
+  close(reader);
+  EXPECT_EQ(std::string(got, n > 0 ? static_cast<std::size_t>(n) : 0), "build\r\ndelbat S.BAT\r\n");
+}
+
+// The script is a new file: it keeps the old script's owner and group
+// (where the user may give them: root may), and another name (a hard link)
+// of the old script keeps the old text.
+TEST(MakeScript, TheNewScriptKeepsOwnerAndGroupWhileAHardLinkKeepsTheOldText) {
+  SKIP_ON_WINDOWS("owners, groups and hard links");
+  TempDir dir;
+  testing_support::write_file(dir / "makefile", "t :\n\tbuild\n");
+  testing_support::write_file(dir / "keep.bat", "echo the old script\r\n");
+  ASSERT_EQ(chmod((dir / "keep.bat").c_str(), 0750), 0);
+  ASSERT_EQ(link((dir / "keep.bat").c_str(), (dir / "other.bat").c_str()), 0);
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown((dir / "keep.bat").c_str(), testing_support::kUnprivilegedUser, testing_support::kUnprivilegedUser), 0);
+  }
+  struct stat old_script, made;
+  ASSERT_EQ(stat((dir / "keep.bat").c_str(), &old_script), 0);
+  auto r = testing_support::run_program(DOSMAKE_BINARY, {"-oKEEP.BAT"}, dir.path());
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(read_file(dir / "keep.bat"), "build\r\ndelbat KEEP.BAT\r\n");
+  EXPECT_EQ(read_file(dir / "other.bat"), "echo the old script\r\n");
+  ASSERT_EQ(stat((dir / "keep.bat").c_str(), &made), 0);
+  EXPECT_NE(made.st_ino, old_script.st_ino);
+  EXPECT_EQ(made.st_uid, old_script.st_uid);
+  EXPECT_EQ(made.st_gid, old_script.st_gid);
+  EXPECT_EQ(made.st_mode & 07777, 0750u);
 }
 
 TEST(MakeScript, AFullStandardOutputIsAFailure) {

@@ -108,7 +108,42 @@ struct Started {
   int out = -1;
 };
 
-// Starts `program` with `args` in `dir`, Ctrl-C not ignored (POSIX only).
-Started start_program(const std::string& program, const std::vector<std::string>& args, const std::string& dir);
+// Starts `program` with `args` in `dir`, `env` added to its environment,
+// and the signals that end a program (Ctrl-C, SIGTERM, SIGHUP, SIGPIPE) at
+// their defaults, even where the tests ignore them (POSIX only).
+Started start_program(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
+                      const std::vector<std::string>& env = {});
+
+// The size of the largest file that the process `pid` holds open in the
+// directory `dir` without a name there (a file being made, which takes its
+// name only when complete), or -1 when it holds none (POSIX only).
+long long size_of_unnamed_file(int pid, const std::string& dir);
+
+// Waits, a bounded time, until the process `pid` holds a file of at least
+// `size` bytes without a name in `dir` (size_of_unnamed_file); whether one
+// came before the time was up or the process ended.
+bool wait_for_unnamed_file(int pid, const std::string& dir, long long size);
+
+// Whether the started process `pid` has ended, waited for or not (POSIX only).
+bool has_ended(int pid);
+
+// Waits, a bounded time, until the process `pid` waits for room in a pipe
+// it writes to (as a program does whose standard output nobody reads);
+// whether it came to that before the time was up or the process ended
+// (POSIX only).
+bool wait_until_held_up_writing(int pid);
+
+// The two ways the programs make a file that takes another's place: without
+// a name until it is complete, and, where the file system makes no such
+// file (O_TMPFILE), as a named temporary file beside it.
+struct WayOfMaking {
+  const char* name;
+  std::vector<std::string> env;  // for run_program or start_program: the environment that brings it about
+  bool unnamed;                  // the file has no name until it is complete
+};
+
+// Both ways; the second by a file system that refuses files without a
+// name, as some do (POSIX only).
+std::vector<WayOfMaking> ways_of_making();
 
 }  // namespace testing_support

@@ -91,7 +91,8 @@ int switch_to_user = -1;
 
 }  // namespace
 
-Started start_program(const std::string& program, const std::vector<std::string>& args, const std::string& dir) {
+Started start_program(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
+                      const std::vector<std::string>& env) {
   int out[2];
   if (pipe(out) != 0) throw std::runtime_error("pipe failed");
   pid_t pid = fork();
@@ -100,8 +101,8 @@ Started start_program(const std::string& program, const std::vector<std::string>
     dup2(out[1], 1);
     close(out[0]);
     close(out[1]);
-    signal(SIGINT, SIG_DFL);
-    exec_in(program, args, dir, {});
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(s, SIG_DFL);
+    exec_in(program, args, dir, env);
   }
   close(out[1]);
   return Started{pid, out[0]};
@@ -177,6 +178,72 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   else if (WIFSIGNALED(status)) result.exit_code = 128 + WTERMSIG(status);
   return result;
+}
+
+long long size_of_unnamed_file(int pid, const std::string& dir) {
+  std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  long long largest = -1;
+  // The system shows such a file as "DIR/#INODE (deleted)", DIR as the
+  // directory's real path.
+  std::error_code ec;
+  std::string real = fs::canonical(dir, ec).string();
+  if (ec) return -1;
+  const std::string prefix = real + "/#", suffix = " (deleted)";
+  DIR* d = opendir(fds.c_str());
+  if (!d) return -1;
+  while (dirent* e = readdir(d)) {
+    std::string link = fds + "/" + e->d_name;
+    char target[4096];
+    ssize_t n = readlink(link.c_str(), target, sizeof target);
+    if (n <= 0) continue;
+    std::string shown(target, static_cast<std::size_t>(n));
+    if (shown.size() < prefix.size() + suffix.size() || shown.compare(0, prefix.size(), prefix) != 0 ||
+        shown.compare(shown.size() - suffix.size(), suffix.size(), suffix) != 0)
+      continue;
+    struct stat st;
+    if (stat(link.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > largest) largest = st.st_size;
+  }
+  closedir(d);
+  return largest;
+}
+
+bool has_ended(int pid) {
+  // "PID (NAME) STATE ...": a process that has ended and is not waited for
+  // yet is a zombie (Z).
+  std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+  std::size_t name_end = stat.rfind(')');
+  return name_end == std::string::npos || stat.size() < name_end + 3 || stat[name_end + 2] == 'Z' ||
+         stat[name_end + 2] == 'X';
+}
+
+bool wait_until_held_up_writing(int pid) {
+  // The kernel names the function where the process sleeps: pipe_write
+  // (anon_pipe_write in later kernels).
+  std::string wchan = "/proc/" + std::to_string(pid) + "/wchan";
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (read_file(wchan).find("pipe_write") != std::string::npos) return true;
+    if (has_ended(pid)) return false;
+    usleep(200);
+  }
+  return false;
+}
+
+bool wait_for_unnamed_file(int pid, const std::string& dir, long long size) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (size_of_unnamed_file(pid, dir) >= size) return true;
+    if (has_ended(pid)) return false;
+    usleep(200);
+  }
+  return false;
+}
+
+std::vector<WayOfMaking> ways_of_making() {
+  // The sanitizers' run-time library wants to be loaded first; it does as
+  // well second.
+  std::vector<std::string> refused = {"LD_PRELOAD=" NO_UNNAMED_FILES_LIBRARY, "ASAN_OPTIONS=verify_asan_link_order=0"};
+  return {{"without a name", {}, true}, {"as a named temporary file", refused, false}};
 }
 
 std::string program_any_user_may_run(const std::string& program) {

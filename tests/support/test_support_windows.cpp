@@ -200,8 +200,30 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
   return result;
 }
 
-Started start_program(const std::string& program, const std::vector<std::string>&, const std::string&) {
+Started start_program(const std::string& program, const std::vector<std::string>&, const std::string&,
+                      const std::vector<std::string>&) {
   throw std::runtime_error("start_program is for POSIX systems only, not for " + program);
+}
+
+long long size_of_unnamed_file(int, const std::string& dir) {
+  throw std::runtime_error("size_of_unnamed_file is for POSIX systems only, not for " + dir);
+}
+
+bool wait_for_unnamed_file(int, const std::string& dir, long long) {
+  throw std::runtime_error("wait_for_unnamed_file is for POSIX systems only, not for " + dir);
+}
+
+bool has_ended(int pid) {
+  throw std::runtime_error("has_ended is for POSIX systems only, not for process " + std::to_string(pid));
+}
+
+bool wait_until_held_up_writing(int pid) {
+  throw std::runtime_error("wait_until_held_up_writing is for POSIX systems only, not for process " +
+                           std::to_string(pid));
+}
+
+std::vector<WayOfMaking> ways_of_making() {
+  throw std::runtime_error("ways_of_making is for POSIX systems only");
 }
 
 // Windows has no users to switch to here: the tests' own user runs it.
