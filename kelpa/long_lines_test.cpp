@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "kelpa/e2e_support.h"
+#include "tests/support/kelpa_runs.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
-// What the end-to-end tests of kelpa share: running the real binary in a
+// What the end-to-end tests of kelpa share (built with them, which name
+// the program as KELPA_BINARY): running the real binary in a
 // temporary directory, in the foreground or in the background, and the
 // texts its runs are made of.
 #pragma once

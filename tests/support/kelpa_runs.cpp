@@ -1,4 +1,4 @@
-#include "kelpa/e2e_support.h"
+#include "tests/support/kelpa_runs.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>
