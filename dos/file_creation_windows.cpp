@@ -1,9 +1,8 @@
-// Creating and replacing files on Windows: create (a file written where it
-// stands, emptied once it is open), and begin_replace, finish_replace and
+// Replacing files on Windows: begin_replace, finish_replace and
 // abandon_replace (a new file written beside the old one and put in its
-// place only when complete).  Both refuse the names that Windows gives no
-// file: those with a character it refuses in a name, and the device names
-// when no device answers to them.
+// place only when complete; a device is written where it stands).  The
+// names that Windows gives no file are refused: those with a character it
+// refuses in a name, and the device names when no device answers to them.
 #include <windows.h>
 
 #include <fcntl.h>
@@ -15,6 +14,7 @@
 
 #include "dos/file_system.h"
 #include "dos/interrupts.h"
+#include "dos/path_resolver_windows.h"
 #include "dos/win_handles_windows.h"
 #include "dos/win_names_windows.h"
 
@@ -134,11 +134,13 @@ std::optional<Replacement> FileSystem::begin_replace(std::string_view name, cons
     discard(replacement.temp_path);
     return std::nullopt;
   }
+  resolver_->being_made(replacement.target_path, replacement.temp_path);
   return replacement;
 }
 
 bool FileSystem::finish_replace(Replacement& replacement) {
   if (replacement.temp_path.empty()) return true;
+  resolver_->no_longer_made(replacement.temp_path);
   std::wstring target = system_path(replacement.target_path), temp = system_path(replacement.temp_path);
   // The new file keeps what the attributes of the old one said (hidden,
   // system), as the POSIX port keeps the permission bits.
@@ -159,6 +161,7 @@ bool FileSystem::finish_replace(Replacement& replacement) {
 
 void FileSystem::abandon_replace(Replacement& replacement) {
   if (replacement.temp_path.empty()) return;
+  resolver_->no_longer_made(replacement.temp_path);
   discard(replacement.temp_path);
   replacement.temp_path.clear();
 }

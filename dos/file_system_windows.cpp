@@ -29,13 +29,11 @@
 
 #include "dos/dos_time.h"
 #include "dos/file_system.h"
+#include "dos/path_resolver_windows.h"
 #include "dos/win_handles_windows.h"
 #include "dos/win_names_windows.h"
 
 namespace dos {
-
-// Windows finds names regardless of case itself: nothing is kept.
-class PathResolver {};
 
 namespace {
 
@@ -152,7 +150,7 @@ void pack_time(std::time_t t, std::uint16_t* time, std::uint16_t* date) {
   *date = stamp.date;
 }
 
-FileSystem::FileSystem(bool) {}
+FileSystem::FileSystem(bool) : resolver_(std::make_unique<PathResolver>()) {}
 
 FileSystem::~FileSystem() = default;
 
@@ -162,6 +160,8 @@ std::optional<std::string> FileSystem::resolve(std::string_view name, Want want)
 }
 
 std::optional<FileTime> FileSystem::stamp_of(std::string_view name) {
+  // A file being made answers for its name with what it holds so far.
+  if (auto temp = resolver_->made_as(name)) name = *temp;
   auto entry = find(name, Want::regular_file);
   if (!entry) return std::nullopt;
   return stamp_of_time(entry->data.ftLastWriteTime);

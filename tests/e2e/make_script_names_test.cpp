@@ -6,6 +6,7 @@
 // dosmake refuses each and leaves every file as it was; elsewhere they are
 // names like any other.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -37,6 +38,28 @@ TEST(MakeScriptNames, ThoseWindowsGivesNoFileAreRefusedThere) {
       EXPECT_EQ(r.exit_code, 0);
       EXPECT_EQ(read_file(dir / name).rfind("build\r\ndelbat ", 0), 0u);  // the name, quoted as it needs
     }
+  }
+}
+
+// Once the script has been begun, every lookup of its name, however it is
+// spelled, answers with the script's own time (it is the newest file
+// there), as if it were in place already, although it takes its name only
+// when complete.  `x` is older than the old script, but its dependency is
+// now the script being written: it is rebuilt.
+TEST(MakeScriptNames, EverySpellingOfTheScriptFindsItWhileItIsWritten) {
+  for (std::string spelling : {"s.bat", "S.BAT", "sub\\..\\S.BAT", "sub/../s.Bat", ".\\s.bat", "new.bat"}) {
+    SCOPED_TRACE(spelling);
+    std::string script = spelling == "new.bat" ? "new.bat" : "s.bat";
+    TempDir dir;
+    mkdir((dir / "sub").c_str(), 0755);
+    auto r = run_make(dir,
+                      {{"makefile", -1, "top : x a\n\techo top\nx : " + spelling + "\n\techo x\na :\n\techo a\n"},
+                       {"x", 10, "x"},
+                       {"s.bat", 5, "echo the old script\r\n"}},
+                      {"-o" + script});
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(read_file(dir / script), "echo a\r\necho x\r\necho top\r\ndelbat " + script + "\r\n");
   }
 }
 
