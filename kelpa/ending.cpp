@@ -11,7 +11,7 @@
 namespace kelpa {
 namespace {
 
-constexpr std::string_view USAGE =
+constexpr std::string_view kUsage =
     "KELPA - delta-script application\r\n"
     "\n\rusage:  KELPA <oldfile> <newfile> <deltascript>\r\n"
     "\n\r   <deltascript> is applied to <oldfile>, creating <newfile>\r\n"
@@ -51,10 +51,10 @@ int finish(const Ending& ending) {
   using Kind = Ending::Kind;
   switch (ending.kind) {
     case Kind::usage:
-      write_out(USAGE);
+      write_out(kUsage);
       return 1;
     case Kind::help:
-      write_out(USAGE);
+      write_out(kUsage);
       return 0;
     case Kind::version:
       write_out("kelpa " DOSMAKE_VERSION "\r\n");

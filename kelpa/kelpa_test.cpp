@@ -114,7 +114,7 @@ TEST(Kelpa, EdgeCases) {
   }
 }
 
-const std::string USAGE =
+const std::string kUsage =
     "KELPA - delta-script application\r\n"
     "\n\rusage:  KELPA <oldfile> <newfile> <deltascript>\r\n"
     "\n\r   <deltascript> is applied to <oldfile>, creating <newfile>\r\n"
@@ -129,7 +129,7 @@ TEST(Kelpa, UsageForAnyOtherNumberOfArguments) {
     TempDir dir;
     Inputs inputs(dir, "1\r\n", "");
     RunResult result = kelpa(dir, args);
-    EXPECT_EQ(result.out, USAGE);
+    EXPECT_EQ(result.out, kUsage);
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_FALSE(file_exists(dir / "new.txt")) << args.size() << " arguments";
   }
@@ -138,7 +138,7 @@ TEST(Kelpa, UsageForAnyOtherNumberOfArguments) {
 TEST(Kelpa, HelpAndVersionAlone) {
   TempDir dir;
   RunResult help = kelpa(dir, {"--help"});
-  EXPECT_EQ(help.out, USAGE);
+  EXPECT_EQ(help.out, kUsage);
   EXPECT_EQ(help.exit_code, 0);
   RunResult version = kelpa(dir, {"--version"});
   EXPECT_EQ(version.out, "kelpa " DOSMAKE_VERSION "\r\n");

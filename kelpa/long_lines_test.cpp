@@ -16,7 +16,7 @@ namespace {
 
 using namespace kelpa_e2e;
 
-const std::size_t BLOCK = 256 * 1024;  // what kelpa reads at once
+const std::size_t kBlock = 256 * 1024;  // what kelpa reads at once
 
 // Bytes that may stand within a line (letters, blanks and now and then a
 // lone LF), the same for the same seed, and never repeating in step with a
@@ -56,19 +56,19 @@ testing::AssertionResult same_text(const std::string& got, const std::string& ex
 
 TEST(LongLines, AreWrittenWhole) {
   const std::string a = line_of(256, 1), b = line_of(1000, 2), c = line_of(300000, 3);
-  const std::string d = line_of(BLOCK + BLOCK / 2, 4);  // longer than a block
+  const std::string d = line_of(kBlock + kBlock / 2, 4);  // longer than a block
   // Short lines that fill the old file's first block but for 500 bytes.
   std::vector<std::string> filler;
   std::size_t size = 0;
-  while (size + 20 <= BLOCK - 500) {
+  while (size + 20 <= kBlock - 500) {
     filler.push_back("filler " + std::to_string(filler.size() % 100));
     size += filler.back().size() + 2;
   }
-  filler.back() += std::string(BLOCK - 500 - size, 'f');
+  filler.back() += std::string(kBlock - 500 - size, 'f');
   const int k = static_cast<int>(filler.size());
   std::vector<std::string> before_b(filler.begin(), filler.begin() + 3);
   std::vector<std::string> rest(filler.begin() + 3, filler.end());
-  const std::string script_crossing = line_of(BLOCK - 20, 5);  // its end and the next line cross the script's block
+  const std::string script_crossing = line_of(kBlock - 20, 5);  // its end and the next line cross the script's block
   struct Case {
     const char* name;
     std::string old_file;
@@ -138,14 +138,14 @@ class PieceReader {
   LineBytes bytes_{pieces_.empty() ? 0 : pieces_[0].seed};
 };
 
-constexpr std::size_t CHUNK = 1 << 20;
+constexpr std::size_t kChunk = 1 << 20;
 
 void write_pieces(const std::string& path, const std::vector<Piece>& pieces) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   ASSERT_NE(f, nullptr);
   PieceReader reader(pieces);
-  std::string chunk(CHUNK, '\0');
-  for (std::size_t n; (n = reader.next(chunk.data(), CHUNK)) > 0;) ASSERT_EQ(std::fwrite(chunk.data(), 1, n, f), n);
+  std::string chunk(kChunk, '\0');
+  for (std::size_t n; (n = reader.next(chunk.data(), kChunk)) > 0;) ASSERT_EQ(std::fwrite(chunk.data(), 1, n, f), n);
   ASSERT_EQ(std::fclose(f), 0);
 }
 
@@ -155,15 +155,15 @@ testing::AssertionResult holds(const std::string& path, const std::vector<Piece>
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return testing::AssertionFailure() << "no file " << path;
   PieceReader reader(pieces);
-  std::string expected(CHUNK, '\0'), got(CHUNK, '\0');
+  std::string expected(kChunk, '\0'), got(kChunk, '\0');
   std::uint64_t offset = 0;
   for (;;) {
     std::size_t want = 0;
-    for (std::size_t n; want < CHUNK && (n = reader.next(expected.data() + want, CHUNK - want)) > 0;) want += n;
-    std::size_t have = std::fread(got.data(), 1, CHUNK, f);
+    for (std::size_t n; want < kChunk && (n = reader.next(expected.data() + want, kChunk - want)) > 0;) want += n;
+    std::size_t have = std::fread(got.data(), 1, kChunk, f);
     if (have != want || got.compare(0, have, expected, 0, want) != 0) {
       std::fclose(f);
-      return testing::AssertionFailure() << "the file differs within the " << CHUNK << " bytes from "
+      return testing::AssertionFailure() << "the file differs within the " << kChunk << " bytes from "
                                          << offset;
     }
     if (want == 0) break;
@@ -178,10 +178,10 @@ testing::AssertionResult holds(const std::string& path, const std::vector<Piece>
 // (not under the sanitizers, which reserve far more for themselves).
 TEST(LongLines, AHundredMegabyteLineTakesLittleMemory) {
   SKIP_ON_WINDOWS("an address-space limit (ulimit -v) through /bin/sh");
-  constexpr std::uint64_t HUNDRED_MB = 100u << 20;
+  constexpr std::uint64_t kHundredMb = 100u << 20;
   TempDir dir;
-  write_pieces(dir / "old.txt", {{"first\r\n"}, {"", 7, HUNDRED_MB}, {"\r\nlast\r\n"}});
-  write_pieces(dir / "delta.scr", {{".I 1 1\r\n"}, {"", 8, HUNDRED_MB}, {"\r\n"}});
+  write_pieces(dir / "old.txt", {{"first\r\n"}, {"", 7, kHundredMb}, {"\r\nlast\r\n"}});
+  write_pieces(dir / "delta.scr", {{".I 1 1\r\n"}, {"", 8, kHundredMb}, {"\r\n"}});
 #ifdef SANITIZED_BUILD
   const std::string limit;
 #else
@@ -192,9 +192,9 @@ TEST(LongLines, AHundredMegabyteLineTakesLittleMemory) {
   EXPECT_EQ(result.exit_code, 0);
   struct stat st;
   ASSERT_EQ(stat((dir / "new.txt").c_str(), &st), 0);
-  EXPECT_EQ(static_cast<std::uint64_t>(st.st_size), 2 * HUNDRED_MB + 17);
+  EXPECT_EQ(static_cast<std::uint64_t>(st.st_size), 2 * kHundredMb + 17);
   EXPECT_TRUE(holds(dir / "new.txt",
-                    {{"first\r\n"}, {"", 8, HUNDRED_MB}, {"\r\n"}, {"", 7, HUNDRED_MB}, {"\r\nlast\r\n"}}));
+                    {{"first\r\n"}, {"", 8, kHundredMb}, {"\r\n"}, {"", 7, kHundredMb}, {"\r\nlast\r\n"}}));
 }
 
 }  // namespace

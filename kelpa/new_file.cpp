@@ -56,10 +56,10 @@ bool NewFile::write_held(std::size_t count) {
 }
 
 std::size_t NewFile::room(std::size_t count) {
-  if (held_ + count > capacity_ && capacity_ < BUFFER) {
+  if (held_ + count > capacity_ && capacity_ < kBuffer) {
     std::size_t grown = capacity_;
-    while (held_ + count > grown && grown < BUFFER) grown *= 2;
-    if (grown > BUFFER) grown = BUFFER;
+    while (held_ + count > grown && grown < kBuffer) grown *= 2;
+    if (grown > kBuffer) grown = kBuffer;
     std::unique_ptr<char[]> bigger(new char[grown]);
     std::memcpy(bigger.get(), buffer_.get(), held_);
     buffer_ = std::move(bigger);
@@ -76,7 +76,7 @@ void NewFile::append(std::string_view bytes) {
     std::memcpy(buffer_.get() + held_, bytes.data(), taken);
     held_ += taken;
     bytes.remove_prefix(taken);
-    if (held_ >= FLUSH_AT) write_units(WRITE_UNIT);
+    if (held_ >= kFlushAt) write_units(kWriteUnit);
   }
 }
 
@@ -100,14 +100,14 @@ bool NewFile::put_bytes(std::string_view lines) {
 bool NewFile::put_empty_lines(std::uint64_t count) {
   produced_ += 2 * count;
   while (count > 0 && !failed_) {
-    std::uint64_t pairs = room(2 * std::min<std::uint64_t>(count, BUFFER)) / 2;
+    std::uint64_t pairs = room(2 * std::min<std::uint64_t>(count, kBuffer)) / 2;
     std::uint64_t lines = count < pairs ? count : pairs;
     for (std::uint64_t i = 0; i < lines; ++i) {
       buffer_[held_++] = '\r';
       buffer_[held_++] = '\n';
     }
     count -= lines;
-    if (held_ >= FLUSH_AT) write_units(WRITE_UNIT);
+    if (held_ >= kFlushAt) write_units(kWriteUnit);
   }
   return lines_ended();
 }

@@ -111,15 +111,15 @@ class NewFile {
   std::uint64_t produced() const { return produced_; }
 
  private:
-  // Once FLUSH_AT bytes are held, they are written in pieces of WRITE_UNIT
+  // Once kFlushAt bytes are held, they are written in pieces of kWriteUnit
   // (a multiple of DOS_BLOCK), so that the writes stay aligned to pages.
-  static constexpr std::size_t WRITE_UNIT = 64 * 1024;
-  static constexpr std::size_t FLUSH_AT = 4 * WRITE_UNIT;
-  static constexpr std::size_t BUFFER = FLUSH_AT + 4 * 1024;
-  // The buffer starts small and doubles up to BUFFER as it fills, so that a
+  static constexpr std::size_t kWriteUnit = 64 * 1024;
+  static constexpr std::size_t kFlushAt = 4 * kWriteUnit;
+  static constexpr std::size_t kBuffer = kFlushAt + 4 * 1024;
+  // The buffer starts small and doubles up to kBuffer as it fills, so that a
   // small file costs a small buffer.
-  static constexpr std::size_t FIRST_BUFFER = 8 * 1024;
-  static_assert(WRITE_UNIT % DOS_BLOCK == 0);
+  static constexpr std::size_t kFirstBuffer = 8 * 1024;
+  static_assert(kWriteUnit % DOS_BLOCK == 0);
 
   // Adds bytes, writing whole pieces as the buffer fills.  After a failed
   // write they are only counted.
@@ -139,12 +139,12 @@ class NewFile {
   bool failed_ = false;          // a write failed: nothing more goes to the disk
   std::uint64_t failed_at_ = 0;  // the offset of the last byte of the block that failed
   int error_ = 0;                // the errno of the failed write
-  // Makes room for at least `count` more bytes, as far as BUFFER allows;
+  // Makes room for at least `count` more bytes, as far as kBuffer allows;
   // the room there is now.
   std::size_t room(std::size_t count);
 
-  std::size_t capacity_ = FIRST_BUFFER;  // of buffer_
-  std::unique_ptr<char[]> buffer_{new char[FIRST_BUFFER]};
+  std::size_t capacity_ = kFirstBuffer;  // of buffer_
+  std::unique_ptr<char[]> buffer_{new char[kFirstBuffer]};
 };
 
 }  // namespace kelpa

@@ -7,7 +7,7 @@
 namespace kelpa {
 
 // The most bytes of a number's run that count; the rest of the run is skipped.
-constexpr std::size_t NUMBER_RUN_MAX = 32;
+constexpr std::size_t kNumberRunMax = 32;
 
 // Reads a run of bytes (all of code above 32) as a number: an optional '+'
 // or '-', then decimal digits with a magnitude below 2^31, or '$' and at

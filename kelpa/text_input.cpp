@@ -15,7 +15,7 @@ constexpr unsigned char CTRL_Z = 26;
 }  // namespace
 
 bool TextInput::fill() {
-  if (end_ == capacity_ && capacity_ < BLOCK) {
+  if (end_ == capacity_ && capacity_ < kBlock) {
     capacity_ *= 2;
     block_.reset(new unsigned char[capacity_]);
   }
@@ -40,21 +40,21 @@ bool TextInput::fill() {
 }
 
 int TextInput::peek() {
-  if (pos_ == end_ && !fill()) return FAILED;
-  return pos_ == end_ ? END : block_[pos_];
+  if (pos_ == end_ && !fill()) return kFailed;
+  return pos_ == end_ ? kEnd : block_[pos_];
 }
 
 ReadStatus TextInput::at_end(bool* end) {
   int c = peek();
-  if (c == FAILED) return ReadStatus::failed;
-  *end = c == END;
+  if (c == kFailed) return ReadStatus::failed;
+  *end = c == kEnd;
   return ReadStatus::ok;
 }
 
 ReadStatus TextInput::read_char(char* c) {
   int next = peek();
-  if (next == FAILED) return ReadStatus::failed;
-  if (next == END) {
+  if (next == kFailed) return ReadStatus::failed;
+  if (next == kEnd) {
     *c = static_cast<char>(CTRL_Z);
   } else {
     *c = static_cast<char>(next);
@@ -71,8 +71,8 @@ ReadStatus TextInput::read_line_part(std::string_view* part, bool* complete) {
     return take_lf_after_cr();
   }
   int c = peek();
-  if (c == FAILED) return ReadStatus::failed;
-  if (c == END) return ReadStatus::ok;
+  if (c == kFailed) return ReadStatus::failed;
+  if (c == kEnd) return ReadStatus::ok;
   const unsigned char* start = block_.get() + pos_;
   std::size_t available = end_ - pos_;
   const void* cr = std::memchr(start, CR, available);
@@ -99,7 +99,7 @@ ReadStatus TextInput::read_line_part(std::string_view* part, bool* complete) {
 
 ReadStatus TextInput::take_lf_after_cr() {
   int after = peek();
-  if (after == FAILED) return ReadStatus::failed;
+  if (after == kFailed) return ReadStatus::failed;
   if (after == LF) ++pos_;
   return ReadStatus::ok;
 }
@@ -133,18 +133,18 @@ ReadStatus TextInput::skip_line() {
 ReadStatus TextInput::read_number(std::int32_t* value) {
   int c;
   while ((c = peek()) >= 0 && c <= ' ') ++pos_;
-  if (c == FAILED) return ReadStatus::failed;
-  if (c == END) {
+  if (c == kFailed) return ReadStatus::failed;
+  if (c == kEnd) {
     *value = 0;
     return ReadStatus::ok;
   }
-  char run[NUMBER_RUN_MAX];
+  char run[kNumberRunMax];
   std::size_t length = 0;
   while ((c = peek()) > ' ') {
-    if (length < NUMBER_RUN_MAX) run[length++] = static_cast<char>(c);
+    if (length < kNumberRunMax) run[length++] = static_cast<char>(c);
     ++pos_;
   }
-  if (c == FAILED) return ReadStatus::failed;
+  if (c == kFailed) return ReadStatus::failed;
   return parse_number(run, length, value) ? ReadStatus::ok : ReadStatus::invalid;
 }
 

@@ -51,7 +51,7 @@ class TextInput {
   ReadStatus skip_line();
 
   // Reads a number: skips bytes of code 32 or below (across lines), then
-  // takes the run of bytes above 32, of which the first NUMBER_RUN_MAX
+  // takes the run of bytes above 32, of which the first kNumberRunMax
   // count.  A run that the end of the text leaves empty reads as 0.
   ReadStatus read_number(std::int32_t* value);
 
@@ -59,10 +59,10 @@ class TextInput {
   int error() const { return error_; }
 
  private:
-  // The next byte without taking it: 0 to 255, END at the end of the text,
-  // FAILED when the read failed.
-  static constexpr int END = -1;
-  static constexpr int FAILED = -2;
+  // The next byte without taking it: 0 to 255, kEnd at the end of the text,
+  // kFailed when the read failed.
+  static constexpr int kEnd = -1;
+  static constexpr int kFailed = -2;
   int peek();
 
   // Takes the LF that may follow a CR at the end of the block just used.
@@ -72,10 +72,10 @@ class TextInput {
   // text it leaves the buffer empty.
   bool fill();
 
-  // Blocks grow from the first size to BLOCK while reads fill them, so that a
+  // Blocks grow from the first size to kBlock while reads fill them, so that a
   // small file costs a small buffer.
-  static constexpr std::size_t FIRST_BLOCK = 4 * 1024;
-  static constexpr std::size_t BLOCK = 256 * 1024;
+  static constexpr std::size_t kFirstBlock = 4 * 1024;
+  static constexpr std::size_t kBlock = 256 * 1024;
 
   int handle_;
   int error_ = 0;
@@ -83,8 +83,8 @@ class TextInput {
   bool after_cr_ = false;  // a line's CR was the last byte of the block
   std::size_t pos_ = 0;  // the next byte in block_
   std::size_t end_ = 0;  // the end of the text held in block_
-  std::size_t capacity_ = FIRST_BLOCK;  // of block_
-  std::unique_ptr<unsigned char[]> block_{new unsigned char[FIRST_BLOCK]};
+  std::size_t capacity_ = kFirstBlock;  // of block_
+  std::unique_ptr<unsigned char[]> block_{new unsigned char[kFirstBlock]};
 };
 
 }  // namespace kelpa

@@ -111,32 +111,32 @@ TEST(TextInput, CharsAreTakenAsTheyStand) {
   EXPECT_EQ(got, "\r\n.I\x1a");
 }
 
-const std::size_t BLOCK = 256 * 1024;
+const std::size_t kBlock = 256 * 1024;
 
 // Lines and line ends that straddle the boundary of the blocks read.
 TEST(TextInput, LinesAcrossBlocks) {
-  std::string bytes(BLOCK - 1, 'a');
+  std::string bytes(kBlock - 1, 'a');
   for (std::size_t i = 99; i < bytes.size(); i += 100) bytes[i] = '\r';
   bytes += "\r\nb\r\n";                     // CR last in the block, LF first in the next
-  bytes += std::string(BLOCK - 10, 'c');    // a long line over the next boundary
-  bytes += "\r\n" + std::string(3 * BLOCK, 'd') + "\r\n";  // longer than a block
-  std::size_t to_last = BLOCK - 1 - bytes.size() % BLOCK;
+  bytes += std::string(kBlock - 10, 'c');    // a long line over the next boundary
+  bytes += "\r\n" + std::string(3 * kBlock, 'd') + "\r\n";  // longer than a block
+  std::size_t to_last = kBlock - 1 - bytes.size() % kBlock;
   bytes += std::string(to_last, 'e') + "\rf\r\n";  // a lone CR last in a block
   bytes += "\x1a" "gg\r\n";
   Input input(bytes);
   Lines lines = all_lines(*input);
-  ASSERT_EQ(lines.size(), (BLOCK - 1) / 100 + 6);
-  EXPECT_EQ(lines[lines.size() - 6], std::string(BLOCK - 1 - (BLOCK - 1) / 100 * 100, 'a'));
+  ASSERT_EQ(lines.size(), (kBlock - 1) / 100 + 6);
+  EXPECT_EQ(lines[lines.size() - 6], std::string(kBlock - 1 - (kBlock - 1) / 100 * 100, 'a'));
   EXPECT_EQ(lines[lines.size() - 5], "b");
-  EXPECT_EQ(lines[lines.size() - 4], std::string(BLOCK - 10, 'c'));
-  EXPECT_EQ(lines[lines.size() - 3], std::string(3 * BLOCK, 'd'));
+  EXPECT_EQ(lines[lines.size() - 4], std::string(kBlock - 10, 'c'));
+  EXPECT_EQ(lines[lines.size() - 3], std::string(3 * kBlock, 'd'));
   EXPECT_EQ(lines[lines.size() - 2], std::string(to_last, 'e'));
   EXPECT_EQ(lines[lines.size() - 1], "f");
 }
 
 // A long line comes in parts of at most a block, each valid until the next read.
 TEST(TextInput, ALongLineComesInParts) {
-  std::string line(2 * BLOCK + 7, 'x');
+  std::string line(2 * kBlock + 7, 'x');
   for (std::size_t i = 0; i < line.size(); i += 1000) line[i] = static_cast<char>('a' + i / 1000 % 26);
   Input input(line + "\r\nnext\r\n");
   std::string whole;
@@ -145,7 +145,7 @@ TEST(TextInput, ALongLineComesInParts) {
   int parts = 0;
   while (!complete) {
     ASSERT_EQ(input->read_line_part(&part, &complete), ReadStatus::ok);
-    EXPECT_LE(part.size(), BLOCK);
+    EXPECT_LE(part.size(), kBlock);
     whole += part;
     ++parts;
   }
@@ -158,8 +158,8 @@ TEST(TextInput, ALongLineComesInParts) {
 TEST(TextInput, PlainLinesAreTheLinesReadOneByOne) {
   std::string bytes = "a\r\nb\rc\nd\r\n" + std::string(255, 'x') + "\r\n" + std::string(256, 'y') +
                       "\r\n\r\n" + "\r\n" + "e\r" + std::string(100000, 'w') + "\r\n";
-  while (bytes.size() < BLOCK - 1) bytes += "line\r\n";
-  bytes.resize(BLOCK - 1);
+  while (bytes.size() < kBlock - 1) bytes += "line\r\n";
+  bytes.resize(kBlock - 1);
   bytes += "\r\nz\r\nlast";
   for (std::int64_t most : {1, 2, 1000000}) {
     Input whole(bytes), mixed(bytes);
@@ -212,7 +212,7 @@ TEST(TextInput, Numbers) {
 }
 
 TEST(TextInput, SkipLineTakesTheLineEnd) {
-  Input input("1 2 rest\r\n" + std::string(BLOCK + 3, 's') + "\r\nnext");
+  Input input("1 2 rest\r\n" + std::string(kBlock + 3, 's') + "\r\nnext");
   std::int32_t value;
   ASSERT_EQ(input->read_number(&value), ReadStatus::ok);
   ASSERT_EQ(input->read_number(&value), ReadStatus::ok);

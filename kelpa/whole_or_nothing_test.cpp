@@ -23,7 +23,7 @@ using testing_support::file_exists;
 
 const std::vector<std::string> RUN_FILES = {"delta.scr", "new.txt", "old.txt"};
 const std::string PREVIOUS = "the new file as it was before the run\r\n";
-constexpr int PREVIOUS_MODE = 0640;
+constexpr int kPreviousMode = 0640;
 
 // The permission bits a file gets when it is made.
 int fresh_mode() {
@@ -97,7 +97,7 @@ TEST(WholeOrNothing, AnEarlyStopLeavesTheFileAsItWas) {
         Inputs inputs(dir, c.old_file, c.script);
         if (existed) {
           write_file(dir / "new.txt", PREVIOUS);
-          ASSERT_EQ(chmod((dir / "new.txt").c_str(), PREVIOUS_MODE), 0);
+          ASSERT_EQ(chmod((dir / "new.txt").c_str(), kPreviousMode), 0);
         }
         RunResult result;
         if (c.signal) {
@@ -114,7 +114,7 @@ TEST(WholeOrNothing, AnEarlyStopLeavesTheFileAsItWas) {
         EXPECT_EQ(result.exit_code, c.exit_code);
         if (existed) {
           EXPECT_EQ(read_file(dir / "new.txt"), PREVIOUS);
-          EXPECT_EQ(mode_of(dir / "new.txt"), PREVIOUS_MODE);
+          EXPECT_EQ(mode_of(dir / "new.txt"), kPreviousMode);
         } else {
           EXPECT_FALSE(file_exists(dir / "new.txt"));
         }
@@ -392,7 +392,7 @@ TEST(WholeOrNothing, TheNewFileKeepsOwnerAndGroupWhileAHardLinkKeepsTheOldText) 
   TempDir dir;
   Inputs inputs(dir, crlf({"1", "2"}), ".I 1 1\r\nx\r\n");
   write_file(dir / "new.txt", PREVIOUS);
-  ASSERT_EQ(chmod((dir / "new.txt").c_str(), PREVIOUS_MODE), 0);
+  ASSERT_EQ(chmod((dir / "new.txt").c_str(), kPreviousMode), 0);
   ASSERT_EQ(link((dir / "new.txt").c_str(), (dir / "other.txt").c_str()), 0);
   bool root = geteuid() == 0;
   if (root) {
@@ -408,7 +408,7 @@ TEST(WholeOrNothing, TheNewFileKeepsOwnerAndGroupWhileAHardLinkKeepsTheOldText) 
   EXPECT_NE(made.st_ino, old_file.st_ino);
   EXPECT_EQ(made.st_uid, old_file.st_uid);
   EXPECT_EQ(made.st_gid, old_file.st_gid);
-  EXPECT_EQ(mode_of(dir / "new.txt"), PREVIOUS_MODE);
+  EXPECT_EQ(mode_of(dir / "new.txt"), kPreviousMode);
 }
 
 // A user who may not give the new file the old one's owner (nor its group,

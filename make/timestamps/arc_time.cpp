@@ -14,7 +14,7 @@
 namespace timestamps {
 namespace {
 
-constexpr std::size_t ARC_BUFFER_SIZE = 8192;
+constexpr std::size_t kBufferSize = 8192;
 
 // A member header, as far as it is read.  All numbers are little-endian.
 constexpr unsigned char ARC_MARKER = 26;  // offset 0: every header begins with it
@@ -110,7 +110,7 @@ int ArcLookup::search_archive(const char* path, const std::string& member, std::
   }
   // malloc, not new: a failed new would end the program through make's
   // out-of-memory handler, where this lookup has a message of its own.
-  if (!arc_buffer_) arc_buffer_.reset(static_cast<unsigned char*>(std::malloc(ARC_BUFFER_SIZE)));
+  if (!arc_buffer_) arc_buffer_.reset(static_cast<unsigned char*>(std::malloc(kBufferSize)));
   if (!arc_buffer_) {
     messages_.report("Could not MALLOC the 8K read buffer\n");
     dos::close(handle);

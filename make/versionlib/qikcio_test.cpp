@@ -34,7 +34,7 @@ using testing_support::write_file;
 
 constexpr char CR = '\r';
 constexpr char CTRL_Z = '\x1a';
-constexpr int BLOCK = INP_BLOCK_SIZE;
+constexpr int kBlock = INP_BLOCK_SIZE;
 // Written into the byte after the longest record, to see that no reader
 // writes there.
 constexpr unsigned char kCanary = 0xA5;
@@ -193,7 +193,7 @@ TEST_F(Qikcio, OpeningResetsTheBufferButKeepsTheSettings) {
   EXPECT_EQ(InpBuf.size, 0);
   EXPECT_EQ(InpPrevLast, ' ');
   EXPECT_EQ(guard, ' ');
-  EXPECT_EQ(&guard, &InpBuf.data[BLOCK]);
+  EXPECT_EQ(&guard, &InpBuf.data[kBlock]);
   EXPECT_EQ(InpCounted, 1);
   EXPECT_EQ(InpMinLen, 3);
   EXPECT_EQ(InpMaxLen, 9);
@@ -226,13 +226,13 @@ TEST_F(Qikcio, AnEmptyFileEndsTheInputAtTheFirstRefill) {
 }
 
 TEST_F(Qikcio, AFileOfExactlyOneBlockEndsAtTheSecondRefill) {
-  open(padding(BLOCK));
-  EXPECT_EQ(all_lines(), padding_lines(BLOCK));
+  open(padding(kBlock));
+  EXPECT_EQ(all_lines(), padding_lines(kBlock));
   EXPECT_EQ(InpPrevLast, '\n');  // the refill that found nothing followed a full block
 
-  open(padding(BLOCK));
+  open(padding(kBlock));
   std::string out = reports_of(messages, [&] {
-    EXPECT_EQ(read_bytes(BLOCK), padding(BLOCK));
+    EXPECT_EQ(read_bytes(kBlock), padding(kBlock));
     EXPECT_FALSE(InpEOF);
     EXPECT_EQ(read_bytes(1), "");
     expect_ended();
@@ -242,18 +242,18 @@ TEST_F(Qikcio, AFileOfExactlyOneBlockEndsAtTheSecondRefill) {
 
 TEST_F(Qikcio, ACrLfPairSplitBetweenBlocksIsOneLineEndUnlessCounted) {
   // The CR is the last byte of the first block, the LF the first of the second.
-  std::string file = padding(BLOCK - 16) + std::string(15, 'z') + "\r" + "\nnext\r\n";
-  ASSERT_EQ(file[BLOCK - 1], CR);
+  std::string file = padding(kBlock - 16) + std::string(15, 'z') + "\r" + "\nnext\r\n";
+  ASSERT_EQ(file[kBlock - 1], CR);
   struct Case { int counted; std::vector<std::string> tail; };
   for (const Case& t : {Case{0, {std::string(15, 'z'), "next"}}, Case{1, {std::string(15, 'z'), "\nnext"}}}) {
     InpCounted = static_cast<std::int16_t>(t.counted);
     open(file);
-    EXPECT_EQ(all_lines(), concat(padding_lines(BLOCK - 16), t.tail)) << "counted " << t.counted;
+    EXPECT_EQ(all_lines(), concat(padding_lines(kBlock - 16), t.tail)) << "counted " << t.counted;
   }
 }
 
 TEST_F(Qikcio, ACtrlZEndsTheTextUnlessCounted) {
-  std::string file = "one\r\ntw\x1ao\r\n" + padding(2 * BLOCK) + "last\r\n";
+  std::string file = "one\r\ntw\x1ao\r\n" + padding(2 * kBlock) + "last\r\n";
   InpCounted = 0;
   open(file);
   EXPECT_EQ(all_lines(), (std::vector<std::string>{"one", "tw"}));
@@ -270,9 +270,9 @@ TEST_F(Qikcio, ACtrlZEndsTheTextUnlessCounted) {
 }
 
 TEST_F(Qikcio, ACtrlZInALaterBlockEndsTheTextThere) {
-  std::string file = padding(BLOCK + 100) + "ab\x1a" "cd\r\nef\r\n";
+  std::string file = padding(kBlock + 100) + "ab\x1a" "cd\r\nef\r\n";
   open(file);
-  EXPECT_EQ(all_lines(), concat(padding_lines(BLOCK + 100), {"ab"}));
+  EXPECT_EQ(all_lines(), concat(padding_lines(kBlock + 100), {"ab"}));
 }
 
 TEST_F(Qikcio, LongLinesComeInRecordsOf255) {
@@ -281,7 +281,7 @@ TEST_F(Qikcio, LongLinesComeInRecordsOf255) {
       {254, {254}}, {255, {255, 0}}, {256, {255, 1}}, {300, {255, 45}}, {510, {255, 255, 0}}, {600, {255, 255, 90}},
   };
   // The line at the start of the file, and running across the block boundary.
-  for (int start : {0, BLOCK - 100, BLOCK - 255, BLOCK - 1}) {
+  for (int start : {0, kBlock - 100, kBlock - 255, kBlock - 1}) {
     for (const Case& t : cases) {
       std::string line;
       for (int i = 0; i < t.length; ++i) line += static_cast<char>('a' + i % 26);
@@ -300,7 +300,7 @@ TEST_F(Qikcio, LongLinesComeInRecordsOf255) {
 }
 
 TEST_F(Qikcio, ALastLineWithoutCrIsDeliveredWhole) {
-  for (int start : {0, 5, BLOCK - 10, BLOCK}) {
+  for (int start : {0, 5, kBlock - 10, kBlock}) {
     std::string lead = start == 0 ? "" : padding(start);
     open(lead + std::string(30, 'L'));
     std::vector<std::string> expected = start == 0 ? std::vector<std::string>{} : padding_lines(start);
@@ -335,15 +335,15 @@ TEST_F(Qikcio, CountedRecordsAreALengthByteAndThatManyBytes) {
 TEST_F(Qikcio, ACountedRecordRunsAcrossTheBlockBoundary) {
   InpCounted = 1;
   std::string record = "\r\n" + std::string(250, 'r') + "\r";
-  std::string file = std::string(BLOCK - 4, 'x') + static_cast<char>(record.size()) + record + "\x01z";
+  std::string file = std::string(kBlock - 4, 'x') + static_cast<char>(record.size()) + record + "\x01z";
   open(file);
-  ASSERT_EQ(read_bytes(BLOCK - 4), std::string(BLOCK - 4, 'x'));
+  ASSERT_EQ(read_bytes(kBlock - 4), std::string(kBlock - 4, 'x'));
   EXPECT_EQ(read_counted(), record);
   EXPECT_EQ(read_counted(), "z");
 }
 
 TEST_F(Qikcio, ACountedRecordCutShortPrintsBothMessagesAndEndsTheInput) {
-  for (int start : {0, BLOCK - 3}) {
+  for (int start : {0, kBlock - 3}) {
     InpCounted = 1;
     open(std::string(start, 'x') + "\x0a" "abcd");
     if (start > 0) {
@@ -371,10 +371,10 @@ TEST_F(Qikcio, ARunOfBytesCutShortPrintsOneMessage) {
 }
 
 TEST_F(Qikcio, ARunOfBytesContinuesIntoTheNextBlock) {
-  std::string file = std::string(BLOCK - 2, 'a') + "bcdef";
+  std::string file = std::string(kBlock - 2, 'a') + "bcdef";
   open(file);
   std::string out = reports_of(messages, [&] {
-    EXPECT_EQ(read_bytes(BLOCK - 2), std::string(BLOCK - 2, 'a'));
+    EXPECT_EQ(read_bytes(kBlock - 2), std::string(kBlock - 2, 'a'));
     EXPECT_EQ(read_bytes(4), "bcde");
     EXPECT_EQ(read_bytes(1), "f");
     EXPECT_EQ(read_bytes(0), "");
@@ -432,7 +432,7 @@ TEST_F(Qikcio, ADelimitedChunkRunsAcrossTheBlockBoundary) {
       {"abc", "", "abc"},
   };
   for (const Case& t : cases) {
-    std::string lead(BLOCK - t.first.size(), 'x');
+    std::string lead(kBlock - t.first.size(), 'x');
     open(lead + t.first + t.second);
     ASSERT_EQ(read_bytes(static_cast<int>(lead.size())), lead);
     EXPECT_EQ(read_chunk(), t.chunk) << t.first << "|" << t.second;
@@ -456,7 +456,7 @@ TEST_F(Qikcio, AChunkKeepsTheLfOfACrLfPairSplitBetweenBlocks) {
   for (int counted : {0, 1}) {
     for (const Case& t : cases) {
       InpCounted = static_cast<std::int16_t>(counted);
-      std::string lead(BLOCK - 6, 'x');
+      std::string lead(kBlock - 6, 'x');
       open(lead + "aaaaa\r" + t.after);
       ASSERT_EQ(read_bytes(static_cast<int>(lead.size())), lead);
       std::string out = reports_of(messages, [&] { EXPECT_EQ(all_chunks(), t.chunks) << counted << " " << t.after.size(); });
@@ -467,8 +467,8 @@ TEST_F(Qikcio, AChunkKeepsTheLfOfACrLfPairSplitBetweenBlocks) {
 
 TEST_F(Qikcio, AChunkThatStartsABlockSkipsTheLfOfASplitLineEnd) {
   InpSetDelims(delims(8, 20, "#"));
-  open(padding(BLOCK - 6) + "aaaaa\r\nbbb");
-  for (const std::string& line : padding_lines(BLOCK - 6)) ASSERT_EQ(read_line(), line);
+  open(padding(kBlock - 6) + "aaaaa\r\nbbb");
+  for (const std::string& line : padding_lines(kBlock - 6)) ASSERT_EQ(read_line(), line);
   EXPECT_EQ(read_line(), "aaaaa");
   EXPECT_EQ(read_chunk(), "bbb");
 }
@@ -515,8 +515,8 @@ TEST_F(Qikcio, AMaximumAboveWhatARecordHoldsReadsAs255) {
   for (int max : {256, 300, 32767}) {
     InpMinLen = 1;
     InpMaxLen = static_cast<std::int16_t>(max);
-    open(std::string(BLOCK - 100, 'a') + std::string(400, 'b'));
-    ASSERT_EQ(read_bytes(BLOCK - 100), std::string(BLOCK - 100, 'a'));
+    open(std::string(kBlock - 100, 'a') + std::string(400, 'b'));
+    ASSERT_EQ(read_bytes(kBlock - 100), std::string(kBlock - 100, 'a'));
     EXPECT_EQ(read_chunk(), std::string(255, 'b')) << max;
     EXPECT_EQ(read_chunk(), std::string(145, 'b')) << max;
   }
@@ -609,9 +609,9 @@ std::string random_file(std::mt19937& rng) {
   int size = 0;
   switch (between(0, 3)) {
     case 0: size = between(0, 600); break;
-    case 1: size = between(BLOCK - 300, BLOCK + 300); break;
-    case 2: size = between(2 * BLOCK - 300, 2 * BLOCK + 300); break;
-    default: size = between(0, 3 * BLOCK); break;
+    case 1: size = between(kBlock - 300, kBlock + 300); break;
+    case 2: size = between(2 * kBlock - 300, 2 * kBlock + 300); break;
+    default: size = between(0, 3 * kBlock); break;
   }
   const int cr_per_mille[] = {200, 30, 3};
   int cr = cr_per_mille[between(0, 2)];
@@ -630,7 +630,7 @@ std::string random_file(std::mt19937& rng) {
     else
       do c = static_cast<char>(between(0, 255)); while (c == CTRL_Z && !ctrl_z);
   }
-  for (int boundary : {BLOCK, 2 * BLOCK})
+  for (int boundary : {kBlock, 2 * kBlock})
     if (size > boundary && percent() < 40) file.replace(static_cast<size_t>(boundary - 1), 2, "\r\n");
   return file;
 }
@@ -655,7 +655,7 @@ std::vector<std::string> expected_lines(const std::string& file, bool counted) {
     at = cr + 1;
     // A LF right after the CR belongs to the line end, except in counted
     // input after a CR that ends a block.
-    if (at < t.size() && t[at] == '\n' && !(counted && cr % BLOCK == BLOCK - 1)) ++at;
+    if (at < t.size() && t[at] == '\n' && !(counted && cr % kBlock == kBlock - 1)) ++at;
   }
   return records;
 }
@@ -667,7 +667,7 @@ std::string expected_bytes(const std::string& file, bool counted) {
   if (counted) return t;
   std::string out;
   for (size_t i = 0; i < t.size(); ++i)
-    if (!(i > 0 && i % BLOCK == 0 && t[i - 1] == CR && t[i] == '\n')) out += t[i];
+    if (!(i > 0 && i % kBlock == 0 && t[i - 1] == CR && t[i] == '\n')) out += t[i];
   return out;
 }
 
@@ -755,7 +755,7 @@ TEST_F(Qikcio, RandomFilesThroughEveryReaderStayInsideTheBuffers) {
         }
         ASSERT_GE(InpBuf.next, 0);
         ASSERT_GE(InpBuf.size, 0);
-        ASSERT_LE(InpBuf.size, BLOCK);
+        ASSERT_LE(InpBuf.size, kBlock);
         if (InpEOF) {
           ASSERT_GE(InpBuf.next, InpBuf.size);
         }
