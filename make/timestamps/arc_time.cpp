@@ -41,43 +41,55 @@ std::string field_name(const unsigned char* field) {
 
 // Reads until `count` bytes have come or the file ends; the number read, or
 // -1 when the read failed before anything came.
-long read_header(int handle, unsigned char* buffer, std::size_t count) {
+long read_some(int handle, unsigned char* buffer, std::size_t count) {
   int error = 0;
   std::size_t got = dos::read_full(handle, buffer, count, &error);
   return got == 0 && error ? -1 : static_cast<long>(got);
 }
 
-}  // namespace
+unsigned word_at(const unsigned char* header, std::size_t at) { return header[at] | (header[at + 1] << 8); }
 
-unsigned ArcLookup::word_at(std::size_t at) const { return arc_buffer_.get()[at] | (arc_buffer_.get()[at + 1] << 8); }
-
-std::uint32_t ArcLookup::long_at(std::size_t at) const {
-  return static_cast<std::uint32_t>(word_at(at)) | static_cast<std::uint32_t>(word_at(at + 2)) << 16;
+std::uint32_t long_at(const unsigned char* header, std::size_t at) {
+  return static_cast<std::uint32_t>(word_at(header, at)) | static_cast<std::uint32_t>(word_at(header, at + 2)) << 16;
 }
 
+}  // namespace
+
 // Walks the headers of the open archive from its start to its end, or to
-// the first header that cannot be read as one.
+// the first header that cannot be read as one.  The file is read through
+// the 8K buffer: a run of small members costs one read for every 8 KB, not
+// a seek and a read for each header.
 std::unique_ptr<ArcLookup::Index> ArcLookup::read_index(int handle) {
   auto index = std::make_unique<Index>();
-  unsigned char* arc_buffer = arc_buffer_.get();
-  std::uint64_t offset = 0;    // of the next header
-  std::uint64_t position = 0;  // of the file
+  unsigned char* window = arc_buffer_.get();  // the file's bytes from window_start on, window_size of them
+  std::uint64_t window_start = 0;
+  std::size_t window_size = 0;
+  std::uint64_t offset = 0;  // of the next header
   for (;;) {
+    long got = static_cast<long>(HEADER_READ);
+    if (offset < window_start || offset + HEADER_READ > window_start + window_size) {
+      // A new window from the header on (the file stands at the end of the
+      // last one).  At the end of the file the header gets what is left.
+      got = -1;
+      if (offset == window_start + window_size || dos::seek(handle, static_cast<std::int64_t>(offset)))
+        got = read_some(handle, window, kBufferSize);
+      window_start = offset;
+      window_size = got > 0 ? static_cast<std::size_t>(got) : 0;
+      if (got > static_cast<long>(HEADER_READ)) got = static_cast<long>(HEADER_READ);
+    }
     // The bytes that a short read leaves alone are zero, never those of an
     // earlier header.
-    std::memset(arc_buffer, 0, HEADER_READ);
-    long got = -1;
-    if (offset == position || dos::seek(handle, static_cast<std::int64_t>(offset))) got = read_header(handle, arc_buffer, HEADER_READ);
-    position = offset + static_cast<std::uint64_t>(got > 0 ? got : 0);
+    unsigned char header[HEADER_READ] = {};
+    if (got > 0) std::memcpy(header, window + (offset - window_start), static_cast<std::size_t>(got));
     if (got < 2) {
       index->end_message = "error reading %s\n";
       return index;
     }
-    if (arc_buffer[0] != ARC_MARKER) {
+    if (header[0] != ARC_MARKER) {
       index->end_message = "bad archive file, %s\n";
       return index;
     }
-    unsigned method = arc_buffer[METHOD_AT];
+    unsigned method = header[METHOD_AT];
     if (method == 0) return index;  // the end
     // A header that the end of the file cuts off before its time word is
     // not judged on what came: its name may be cut short too.  It is a
@@ -86,14 +98,14 @@ std::unique_ptr<ArcLookup::Index> ArcLookup::read_index(int handle) {
       index->end_message = "error reading %s\n";
       return index;
     }
-    index->members.try_emplace(field_name(arc_buffer + NAME_AT),
-                               Index::Stamp{static_cast<std::uint16_t>(word_at(TIME_AT)),
-                                            static_cast<std::uint16_t>(word_at(DATE_AT))});
+    index->members.try_emplace(field_name(header + NAME_AT),
+                               Index::Stamp{static_cast<std::uint16_t>(word_at(header, TIME_AT)),
+                                            static_cast<std::uint16_t>(word_at(header, DATE_AT))});
     // Counted without wrapping: an offset past what 32 bits hold lies
     // beyond any archive (a stored size such as 0xFFFFFFE3 would otherwise
     // lead back to this header or an earlier one, for ever).  Each step
     // moves forward by 25 bytes at least, so the walk always ends.
-    offset += std::uint64_t{long_at(STORED_SIZE_AT)} + (method == 1 ? OLD_HEADER_SIZE : HEADER_SIZE);
+    offset += std::uint64_t{long_at(header, STORED_SIZE_AT)} + (method == 1 ? OLD_HEADER_SIZE : HEADER_SIZE);
     if (offset > LAST_OFFSET) {
       index->end_message = "error reading %s\n";
       return index;

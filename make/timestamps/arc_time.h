@@ -65,8 +65,6 @@ class ArcLookup {
   };
   int search_archive(const char* path, const std::string& member, std::uint16_t* time, std::uint16_t* date);
   std::unique_ptr<Index> read_index(int handle);
-  unsigned word_at(std::size_t at) const;
-  std::uint32_t long_at(std::size_t at) const;
 
   dos::FileSystem& fs_;
   dos::Messages& messages_;

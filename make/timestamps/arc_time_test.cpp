@@ -224,7 +224,8 @@ namespace {
 
 // A random archive: members of a few names (in both cases, some more than
 // once), now and then a damaged header, a stored size that points astray,
-// a missing end or bytes cut off.
+// a missing end or bytes cut off.  Some members are as large as the read
+// buffer, so that headers lie across its windows and beyond them.
 std::string random_archive(std::mt19937& rng) {
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   static const char* const kNames[] = {"A", "a", "B.C", "b.c", "LONGNAME.EXT", "ABCDEFGHIJKLM", "abcdefghijklm", "X"};
@@ -234,10 +235,12 @@ std::string random_archive(std::mt19937& rng) {
     auto date = static_cast<std::uint16_t>(pick(60000)), time = static_cast<std::uint16_t>(pick(60000));
     switch (pick(12)) {
       case 0: archive += '\x1b' + arc_member(name, date, time).substr(1); break;  // no marker
-      case 1: archive += arc_header(name, 2, static_cast<std::uint32_t>(pick(100)), date, time); break;  // size astray
+      case 1: archive += arc_header(name, 2, static_cast<std::uint32_t>(pick(pick(2) ? 100 : 9000)), date, time); break;  // size astray
       case 2: archive += arc_header(name, 2, 0xFFFFFFF0u, date, time); break;
-      default: archive += arc_member(name, date, time, std::string(static_cast<std::size_t>(pick(5)), 'd'),
-                                     static_cast<unsigned char>(1 + pick(2)));
+      default: {
+        std::size_t size = static_cast<std::size_t>(pick(6) ? pick(5) : 8100 + pick(200));
+        archive += arc_member(name, date, time, std::string(size, 'd'), static_cast<unsigned char>(1 + pick(2)));
+      }
     }
   }
   if (pick(4)) archive += kArcEnd;
