@@ -35,7 +35,7 @@ bool is_kept(HANDLE handle, const std::vector<FileId>& keep) {
 // takes * ? < > " as wildcards: "n*.txt" would be spelled as "notes.txt",
 // and that file replaced.
 bool creatable(std::string_view name) {
-  if (!win::usable(name) || is_separator(name.back())) {
+  if (!usable(name) || is_separator(name.back())) {
     errno = ENOENT;
     return false;
   }

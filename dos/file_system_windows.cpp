@@ -39,7 +39,6 @@ namespace {
 
 using win::set_errno_from_system;
 using win::system_path;
-using win::usable;
 
 enum class Kind { regular, directory, other };
 

@@ -7,6 +7,8 @@
 // ordinary characters: nothing here expands wildcards.
 #pragma once
 
+#include <string_view>
+
 namespace dos {
 
 // What kind of entry the last component of a name has to be.
@@ -31,5 +33,9 @@ inline bool fits(Want want, bool directory, bool regular) {
 
 // True for the two separators a DOS name may use.
 inline bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+// Whether the system can be asked about `name` at all: it is not empty and
+// holds no NUL.
+inline bool usable(std::string_view name) { return !name.empty() && name.find('\0') == std::string_view::npos; }
 
 }  // namespace dos

@@ -12,8 +12,6 @@
 namespace dos {
 namespace {
 
-bool usable(std::string_view name) { return !name.empty() && name.find('\0') == std::string_view::npos; }
-
 bool kind_fits(EntryKind kind, Want want) {
   return fits(want, kind == EntryKind::directory, kind == EntryKind::regular);
 }
@@ -36,6 +34,19 @@ EntryKind kind_of_entry(const dirent* e) {
 bool is_link(const std::string& path) {
   struct stat link;
   return lstat(on_disk(path), &link) != 0 || S_ISLNK(link.st_mode);
+}
+
+// Where the last component of `name` lies: from `start` to `end`, before
+// the separators that may end the name.
+struct LastComponent {
+  std::size_t start, end;
+};
+LastComponent last_component(std::string_view name) {
+  std::size_t end = name.size();
+  while (end > 0 && is_separator(name[end - 1])) --end;
+  std::size_t start = end;
+  while (start > 0 && !is_separator(name[start - 1])) --start;
+  return {start, end};
 }
 
 }  // namespace
@@ -172,9 +183,7 @@ const Listing* PathResolver::listing_of(const std::string& dir, std::unique_ptr<
 // then its lower-case form, the way most files on such a system are named.
 std::optional<Found> PathResolver::find_unlisted(const std::string& dir, std::string_view comp, Want want,
                                                  bool tried_exact) {
-  std::string lower(comp);
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  std::string lower = text::lower_cased(comp);
   std::vector<std::string_view> spellings;
   if (!tried_exact) spellings.push_back(comp);
   if (lower != comp) spellings.push_back(lower);
@@ -232,11 +241,8 @@ std::optional<Found> PathResolver::find_in(const std::string& dir, std::string_v
 
 std::optional<Parent> PathResolver::walk_to_parent(std::string_view name) {
   Parent parent;
-  std::size_t end = name.size();
-  while (end > 0 && is_separator(name[end - 1])) --end;
+  auto [start, end] = last_component(name);
   parent.trailing = end < name.size();
-  std::size_t start = end;
-  while (start > 0 && !is_separator(name[start - 1])) --start;
   parent.last = name.substr(start, end - start);
   std::string_view prefix = name.substr(0, start);
   if (!name.empty() && is_separator(name.front())) parent.dir.assign(1, '/');  // (else "", the current directory)
@@ -264,10 +270,7 @@ std::optional<Parent> PathResolver::parent_of(std::string_view name) {
   if (!keep_) return walk_to_parent(name);
   // Most names of a run share a few directories: each directory part, as
   // typed, is resolved once.
-  std::size_t end = name.size();
-  while (end > 0 && is_separator(name[end - 1])) --end;
-  std::size_t start = end;
-  while (start > 0 && !is_separator(name[start - 1])) --start;
+  auto [start, end] = last_component(name);
   std::string typed(name.substr(0, start));
   auto at = parents_.find(typed);
   if (at == parents_.end()) {
@@ -338,10 +341,8 @@ const PathResolver::BeingMade* PathResolver::made_at(const std::string& path, bo
   *directly = true;
   if (const BeingMade* made = made_as(directory_of(path), base_of(path))) return made;
   *directly = false;
-  struct stat link;
-  if (lstat(on_disk(path), &link) != 0 || !S_ISLNK(link.st_mode)) return nullptr;
   auto end = follow_links(path);
-  if (!end) return nullptr;
+  if (!end || *end == path) return nullptr;  // no link, or one that leads nowhere to be followed
   return made_as(directory_of(*end), base_of(*end));
 }
 

@@ -88,10 +88,7 @@ void StampFetcher::run() {
       continue;
     }
     for (std::size_t i = 0; i < next->count; ++i) {
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (stopping_) return;
-      }
+      if (stopping_.load(std::memory_order_relaxed)) return;
       try {
         *next->items[i].answer = fs_->fetch(next->items[i].name);
       } catch (const std::bad_alloc&) {

@@ -75,7 +75,7 @@ class StampFetcher {
   std::unique_ptr<FileSystem> fs_;
   std::mutex mutex_;
   std::condition_variable wake_;
-  bool stopping_ = false;       // under mutex_
+  std::atomic<bool> stopping_{false};  // set under mutex_, so that a waiting thread wakes to it
   bool handed_ = false;         // under mutex_: a chunk was linked on since the thread last looked
   Chunk head_;                  // an empty chunk the list begins with
   Chunk* tail_ = &head_;        // the producer's: the last chunk linked on

@@ -32,10 +32,6 @@ std::wstring system_path(std::string_view name);
 // there.
 std::string ansi(std::wstring_view name);
 
-// Whether the system can be asked about `name` at all: it is not empty and
-// holds no NUL.
-inline bool usable(std::string_view name) { return !name.empty() && name.find('\0') == std::string_view::npos; }
-
 // Sets errno from the system's last error, as the C library would.
 void set_errno_from_system();
 

@@ -28,6 +28,14 @@ inline std::string upper_cased(std::string_view s) {
   return out;
 }
 
+// A lower-cased copy of `s` (ASCII letters only).
+inline std::string lower_cased(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
 // Whether `a` and `b` are equal regardless of case.
 inline bool equal_folded(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
