@@ -2,7 +2,7 @@
 // target, it holds the ~INIT text, the command text of every rebuilt target
 // and, at the end, the ~DEINIT text and the line that deletes the script.
 // Every newline is written as CR LF.  The script file takes its name only
-// when it is complete (see FileSystem::begin_replace): nobody ever finds
+// when it is complete (see dos::Disk::begin_replace): nobody ever finds
 // half a script, and a script that was there stays until then.
 #pragma once
 

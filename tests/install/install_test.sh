@@ -1,23 +1,31 @@
 #!/bin/sh
-# Installs the build tree with `cmake --install --strip` into a temporary
-# prefix, makes the Debian package with `cpack -G DEB` and unpacks it with
-# `dpkg -x` into a temporary root, and runs the installed programs from both
-# places on a small project, checking their output byte for byte, and the
-# manual pages, copyright and changelog beside them.  When lintian is there,
-# the package must pass it without an error or a warning.
+# The README's recipes to install and to package (`<!-- recipe: install -->`,
+# `<!-- recipe: package -->`), run as they stand in a fresh copy of the
+# sources, with a HOME of their own: the programs are built from nothing and
+# installed into ~/.local, the Debian package is made, and the file that
+# `sudo apt install` is given is unpacked with `dpkg -x` instead.  The
+# programs installed in both places are run on a small project, their
+# output checked byte for byte, and the manual pages, copyright and
+# changelog beside them checked.  When lintian is there, the package must
+# pass it without an error or a warning.
 #
-#   install_test.sh <build-dir> <version> <cmake> <cpack>
+# The copy and its HOME stay in <state> for the DOSBox recipe
+# (tests/dosbox), which runs the programs installed there.
+#
+#   install_test.sh <sources> <version> <state>
 set -eu
-build=$1
+sources=$1
 version=$2
-cmake=$3
-cpack=$4
+state=$3
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+rm -rf "$state"
+mkdir -p "$state/work" "$state/home"
+work=$state/work
+HOME=$state/home
+export HOME
 
-. "$(dirname "$0")/../support/checks.sh"
-sources=$(cd "$(dirname "$0")/../.." && pwd)
+. "$sources/tests/support/checks.sh"
+. "$sources/tests/support/readme_recipes.sh"
 
 # Checks that the gzipped file $1 was made with gzip -n (no name, no time
 # in its header: the same bytes for every build) and holds what $2 holds.
@@ -86,28 +94,51 @@ check_prefix() {
   expect_bytes "runbat from $where" runbat.out 'copied\n'
   cmp -s old.txt copy.txt || fail "runbat from $where did not run the script"
   [ ! -e 'make$$$$.bat' ] || fail "runbat from $where left the script"
-  cd "$work"
+  cd "$state/src"
 }
 
-"$cmake" --install "$build" --strip --prefix "$work/prefix" > "$work/install.log" || {
-  cat "$work/install.log" >&2
-  fail "cmake --install"
+# In place of `sudo apt install FILE`: FILE must be the package that was
+# made; it is unpacked into $state/root.
+instead_of_sudo() {
+  case $1 in
+    'sudo apt install '*)
+      package=${1#sudo apt install }
+      [ -f "$package" ] || {
+        echo "the README installs $package, which the recipe did not make"
+        return 1
+      }
+      dpkg -x "$package" "$state/root"
+      ;;
+    *)
+      echo "no way to check the README's line: $1"
+      return 1
+      ;;
+  esac
 }
-check_prefix "$work/prefix"
+
+# Runs the README's recipe NAME in the fresh copy; its output goes to
+# $work/NAME.log, shown when it fails.
+recipe() {
+  run_recipe "$1" "$work/$1.log" || {
+    tail -n 40 "$work/$1.log" >&2
+    fail "the README's $1 recipe"
+  }
+}
+
+fresh_copy "$state/src"
+cd "$state/src"
+recipe install
+check_prefix "$HOME/.local"
 
 command -v dpkg > /dev/null || {
   echo "dpkg is not here: the Debian package is not checked"
   exit 77
 }
-"$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" > "$work/cpack.log" 2>&1 || {
-  cat "$work/cpack.log" >&2
-  fail "cpack -G DEB"
-}
-set -- "$work"/package/dosmake_"$version"_*.deb
-[ -f "$1" ] || fail "no package dosmake_${version}_*.deb was made"
-dpkg -x "$1" "$work/root"
-check_prefix "$work/root/usr"
+recipe package
+[ -d "$state/root" ] || fail "the README's package recipe installs no package"
+check_prefix "$state/root/usr"
 if command -v lintian > /dev/null; then
+  set -- "$state"/src/build/dosmake_"$version"_*.deb
   lintian --fail-on error,warning "$1" > "$work/lintian.log" 2>&1 || {
     cat "$work/lintian.log" >&2
     fail "lintian finds fault with the package"
@@ -115,4 +146,4 @@ if command -v lintian > /dev/null; then
 else
   echo "lintian is not here: the package is not checked by it"
 fi
-echo "installed and packaged programs work"
+echo "the README's recipes install and package programs that work"

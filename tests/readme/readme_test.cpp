@@ -18,10 +18,12 @@
 // with the built programs first on PATH and /bin/sh as the SHELL of runbat.
 //
 // Left unmarked, since they show no output or cannot run here: the build,
-// install and package commands (they build for minutes, install, or need
-// root: the install test runs `cmake --install` and cpack for real), `.ci/run`,
-// the Windows build and the script under cmd (tests/windows runs those under
-// Wine), and the benchmarks (their figures differ from run to run).
+// install and package recipes, the Windows build and the script in DOSBox
+// (marked `<!-- recipe: ... -->` instead: they build for minutes, and
+// tests/install, tests/windows and tests/dosbox run them, as written, in a
+// fresh copy of the sources), `.ci/run`, the script under cmd (tests/windows
+// runs it under Wine), and the benchmarks (their figures differ from run to
+// run).
 #include <gtest/gtest.h>
 
 #include <cstdlib>

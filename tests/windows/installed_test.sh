@@ -1,26 +1,37 @@
 #!/bin/sh
-# Installs the Windows build with `cmake --install` into a temporary prefix,
-# checks that the programs there need no DLL but Windows' own, and runs them
-# from there on a small project, the script with cmd, as a user would.
+# The README's recipe for the Windows programs (`<!-- recipe: windows -->`),
+# run as it stands in a fresh copy of the sources, with a HOME of its own:
+# cross-built from nothing and installed into ~/windows.  Checks that the
+# programs there need no DLL but Windows' own, and runs them from there on
+# a small project, the script with cmd, as a user would.
 #
-#   installed_test.sh <build-dir> <version> <cmake> <objdump> <emulator> [<emulator argument>...]
+#   installed_test.sh <sources> <version> <objdump> <emulator> [<emulator argument>...]
 set -eu
-build=$1
+sources=$1
 version=$2
-cmake=$3
-objdump=$4
-shift 4
+objdump=$3
+shift 3
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+HOME=$work/home
+export HOME
+mkdir "$HOME"
 
-. "$(dirname "$0")/../support/checks.sh"
+. "$sources/tests/support/checks.sh"
+. "$sources/tests/support/readme_recipes.sh"
 
-"$cmake" --install "$build" --prefix "$work/prefix" > "$work/install.log" || {
-  cat "$work/install.log" >&2
-  fail "cmake --install"
+instead_of_sudo() {
+  echo "no way to check the README's line: $1"
+  return 1
 }
-bin=$work/prefix/bin
+
+fresh_copy "$work/src"
+(cd "$work/src" && run_recipe windows "$work/windows.log") || {
+  tail -n 40 "$work/windows.log" >&2
+  fail "the README's windows recipe"
+}
+bin=$HOME/windows/bin
 for program in dosmake.exe kelpa.exe delbat.bat; do
   [ -f "$bin/$program" ] || fail "$program is not installed"
 done
