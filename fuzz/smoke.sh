@@ -14,7 +14,7 @@ seconds=${1:-30}
 build=${2:-build-fuzz}
 [[ $seconds =~ ^[1-9][0-9]*$ ]] || { echo "usage: fuzz/smoke.sh [seconds] [build-dir]" >&2; exit 2; }
 
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DFUZZ=ON -DBUILD_TESTING=OFF > /dev/null
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DFUZZ=ON -DBUILD_TESTING=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON > /dev/null
 cmake --build "$build" --target fuzzers
 
 # Every input is written to a file: on a memory file system when there is

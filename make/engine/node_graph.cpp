@@ -43,7 +43,7 @@ std::uint32_t make_key(std::string_view name, std::string& key) {
     }
     at = end + 1;
   }
-  if (key.empty() && !name.empty()) key = name.substr(0, 1);
+  if (key.empty() && !name.empty()) key.assign(1, name[0]);
   return text::hash_name(key);
 }
 
