@@ -45,15 +45,19 @@ class Disk {
   // as not there (FileSystem::open_regular).  A handle, or -1.
   virtual int open_regular(std::string_view name) = 0;
 
-  // On a handle of this disk, as the calls of files.h and file_system.h on
-  // a handle: reads up to `count` bytes (0 at the end, -1 on an error),
-  // moves to `offset` from the start, gives the size (-1 when it has
-  // none), the identity and the version of the file, and closes it.
+  // On a handle of this disk, as the calls of files.h and file_system.h
+  // on a handle of the system:
+  // Reads up to `count` bytes: the number read, 0 at the end, -1 on an error.
   virtual long read(int handle, void* buffer, std::size_t count) = 0;
+  // Moves to `offset` from the start of the file; false on failure.
   virtual bool seek(int handle, std::int64_t offset) = 0;
+  // The size of the file in bytes; -1 when it has none.
   virtual std::int64_t file_size(int handle) = 0;
+  // The identity of the file, or nothing.
   virtual std::optional<FileId> file_id(int handle) = 0;
+  // The state of the file's contents, or nothing.
   virtual std::optional<FileVersion> file_version(int handle) = 0;
+  // Closes the handle; false when the close reported an error.
   virtual bool close(int handle) = 0;
 
   // Reads as a DOS read does, until `count` bytes have come or the file
@@ -68,8 +72,10 @@ class Disk {
   // on a full disk), or -1.
   virtual long write(int handle, const void* buffer, std::size_t count) = 0;
   // Puts the new file in place, once its handle is closed; false when that
-  // failed.  Or gives it up, leaving the old file as it was.
+  // failed (the new file is given up).
   virtual bool finish_replace(Replacement& replacement) = 0;
+  // Gives the new file up, once its handle is closed: the old file stays
+  // as it was.
   virtual void abandon_replace(Replacement& replacement) = 0;
 };
 

@@ -26,6 +26,7 @@ class RealDisk final : public Disk {
   RealDisk(const RealDisk&) = delete;
   RealDisk& operator=(const RealDisk&) = delete;
 
+  // The calls of disk.h: the file system's, through the fetch.
   void prefetch(const char* name) override;
   std::optional<FileTime> stamp_of(std::string_view name) override;
   int open_read(std::string_view name) override;

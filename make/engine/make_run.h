@@ -67,12 +67,12 @@ class MakeRun {
   // them, and the reference walk of tests/oracle walks them in place of
   // walk_roots.
   struct Parts {
-    const RunSettings& settings;
-    dos::Messages& messages;
-    MacroTable& macros;
-    NodeGraph& graph;
-    ScriptWriter& script;
-    Walk& walk;
+    const RunSettings& settings;  // what the run was given
+    dos::Messages& messages;      // ...
+    MacroTable& macros;           // the makefile's macros
+    NodeGraph& graph;             // the makefile's nodes
+    ScriptWriter& script;         // the script being written
+    Walk& walk;                   // the walk, and the stamps of the nodes (Walk::node_time)
   };
   Parts parts_for_tests();
 

@@ -50,6 +50,7 @@ class FakeDisk final : public dos::Disk {
   std::vector<std::string> prefetched;    // every name handed to prefetch, in order
   std::vector<std::string> stamps_asked;  // every name stamp_of was asked for, in order
 
+  // The calls of dos/disk.h, on the files above.
   void prefetch(const char* name) override;
   std::optional<dos::FileTime> stamp_of(std::string_view name) override;
   int open_read(std::string_view name) override;
