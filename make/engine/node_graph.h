@@ -13,7 +13,7 @@
 
 #include "dos/file_system.h"
 #include "dos/messages.h"
-#include "make/engine/walk.h"
+#include "make/engine/walk_marks.h"
 #include "make/timestamps/file_time.h"
 #include "text/arena.h"
 

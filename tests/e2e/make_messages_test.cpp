@@ -154,8 +154,9 @@ TEST(MakeMessages, AChainOfThreeHundredTargetsGivesNoStackMessage) {
   EXPECT_EQ(r.out.size(), 300 * 6 + 21u);  // 300 steps and the delbat line
 }
 
-// The walk keeps its own stack: how deep it goes depends on its budget of
-// 5,000 levels, never on the process's stack.
+// The walk keeps its own stack: how deep it goes depends on the makefile,
+// never on the process's stack.  A chain is walked to its end however deep;
+// only a cycle is recursive.
 TEST(MakeMessages, TheStackLimitChangesNothing) {
   SKIP_ON_WINDOWS("a stack limit (ulimit -s) through /bin/sh");
   struct StackCase {
@@ -164,14 +165,16 @@ TEST(MakeMessages, TheStackLimitChangesNothing) {
     std::string out, err;
   } cases[] = {
       {"three targets", "all : a b\n\tall\na :\n\ta\nb : a\n\tb\n", "a\r\nb\r\nall\r\ndelbat make$$$$.bat\r\n", ""},
-      {"a chain of 4,000 targets", "", "", ""},
-      {"a chain deeper than the budget", "", "No changes.\n", "MAKEFILE error, recursive dependency: \"C5000\"\n"},
+      {"a chain of 20,000 targets", "", "", ""},
+      {"a cycle at the foot of a chain deeper than the walk goes round a cycle", "", "No changes.\n",
+       "MAKEFILE error, recursive dependency: \"C5999\"\n"},
   };
-  for (int i = 0; i < 4000; ++i) cases[1].makefile += "c" + std::to_string(i) + " : c" + std::to_string(i + 1) + "\n\tstep " + std::to_string(i) + "\n";
-  cases[1].makefile += "c4000 :\n\tstep 4000\n";
-  for (int i = 4000; i >= 0; --i) cases[1].out += "step " + std::to_string(i) + "\r\n";
+  for (int i = 0; i < 20000; ++i) cases[1].makefile += "c" + std::to_string(i) + " : c" + std::to_string(i + 1) + "\n\tstep " + std::to_string(i) + "\n";
+  cases[1].makefile += "c20000 :\n\tstep 20000\n";
+  for (int i = 20000; i >= 0; --i) cases[1].out += "step " + std::to_string(i) + "\r\n";
   cases[1].out += "delbat make$$$$.bat\r\n";
   for (int i = 0; i < 6000; ++i) cases[2].makefile += "c" + std::to_string(i) + " : c" + std::to_string(i + 1) + "\n";
+  cases[2].makefile += "c6000 : c5999\n";
   for (const StackCase& c : cases) {
     TempDir dir;
     testing_support::write_file(dir / "makefile", c.makefile);
