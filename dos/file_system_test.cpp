@@ -136,14 +136,17 @@ TEST_P(NamesTest, StampOfGivesThePackedTimeOfARegularFileOnly) {
 // `threads` threads at the end; the answers in the order of the names.
 std::vector<dos::Fetched> fetch_all(bool keep_listings, const std::vector<std::string>& names, int threads,
                                     std::size_t before_finish) {
-  std::vector<dos::Fetched> answers(names.size());
-  dos::StampFetcher fetcher(std::make_unique<dos::FileSystem>(keep_listings));
+  dos::FileSystem fetching(keep_listings);
+  dos::StampFetcher fetcher(fetching);
   for (std::size_t i = 0; i < names.size(); ++i) {
-    fetcher.add(names[i].c_str(), &answers[i]);
+    fetcher.add(names[i].c_str());
     // (Some time for the fetcher's own thread to take a part of them.)
     if (i + 1 == before_finish) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  EXPECT_TRUE(fetcher.finish(threads));
+  fetcher.finish(threads);
+  EXPECT_TRUE(fetcher.finished());
+  std::vector<dos::Fetched> answers;
+  for (const std::string& name : names) answers.push_back(fetcher.answer(name));
   return answers;
 }
 

@@ -51,9 +51,4 @@ void StandardMessages::write(Channel channel, std::string_view text) {
 
 bool StandardMessages::flush_reports() { return std::fflush(stdout) == 0 && !std::ferror(stdout); }
 
-void RecordedMessages::write(Channel channel, std::string_view text) {
-  (channel == Channel::report ? reports : diagnostics).append(text);
-  all.append(text);
-}
-
 }  // namespace dos

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdarg>
-#include <string>
 #include <string_view>
 
 namespace dos {
@@ -41,23 +40,6 @@ class StandardMessages final : public Messages {
   // Writes what is buffered; false when standard output could not be
   // written (now or before).
   bool flush_reports();
-};
-
-// Kept in memory (for tests): what each kind got, and all of it in the order
-// said.
-class RecordedMessages final : public Messages {
- public:
-  void write(Channel channel, std::string_view text) override;
-
-  std::string reports;      // what went to standard output
-  std::string diagnostics;  // what went to standard error
-  std::string all;          // both, as they were said
-};
-
-// Dropped (for the fuzz targets).
-class NoMessages final : public Messages {
- public:
-  void write(Channel, std::string_view) override {}
 };
 
 }  // namespace dos

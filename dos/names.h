@@ -34,6 +34,14 @@ inline bool fits(Want want, bool directory, bool regular) {
 // True for the two separators a DOS name may use.
 inline bool is_separator(char c) { return c == '\\' || c == '/'; }
 
+// The last component of a name: what follows its last separator (all of
+// it when it has none; nothing when it ends in one).
+inline std::string_view last_component(std::string_view name) {
+  std::size_t at = name.size();
+  while (at > 0 && !is_separator(name[at - 1])) --at;
+  return name.substr(at);
+}
+
 // Whether the system can be asked about `name` at all: it is not empty and
 // holds no NUL.
 inline bool usable(std::string_view name) { return !name.empty() && name.find('\0') == std::string_view::npos; }

@@ -41,7 +41,7 @@ bool is_link(const std::string& path) {
 struct LastComponent {
   std::size_t start, end;
 };
-LastComponent last_component(std::string_view name) {
+LastComponent last_component_span(std::string_view name) {
   std::size_t end = name.size();
   while (end > 0 && is_separator(name[end - 1])) --end;
   std::size_t start = end;
@@ -241,7 +241,7 @@ std::optional<Found> PathResolver::find_in(const std::string& dir, std::string_v
 
 std::optional<Parent> PathResolver::walk_to_parent(std::string_view name) {
   Parent parent;
-  auto [start, end] = last_component(name);
+  auto [start, end] = last_component_span(name);
   parent.trailing = end < name.size();
   parent.last = name.substr(start, end - start);
   std::string_view prefix = name.substr(0, start);
@@ -270,7 +270,7 @@ std::optional<Parent> PathResolver::parent_of(std::string_view name) {
   if (!keep_) return walk_to_parent(name);
   // Most names of a run share a few directories: each directory part, as
   // typed, is resolved once.
-  auto [start, end] = last_component(name);
+  auto [start, end] = last_component_span(name);
   std::string typed(name.substr(0, start));
   auto at = parents_.find(typed);
   if (at == parents_.end()) {

@@ -1,21 +1,26 @@
 #include "dos/stamp_fetcher.h"
 
 #include <algorithm>
+#include <functional>
 #include <new>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "dos/allocation.h"
+#include "dos/names.h"
 #include "dos/threads.h"
+#include "text/ascii.h"
 
 namespace dos {
 namespace {
 // The threads of finish() take the stats in runs of this many.
 constexpr std::size_t kRun = 64;
+
+std::size_t hash_of(std::string_view name) { return std::hash<std::string_view>()(name); }
 }  // namespace
 
-StampFetcher::StampFetcher(std::unique_ptr<FileSystem> fs) : fs_(std::move(fs)) {
+StampFetcher::StampFetcher(FileSystem& fs) : fs_(fs) {
   set_memory_to_give_back([this] { return give_back(); });
   try {
     thread_ = std::make_unique<WorkerThread>([this] { run(); });
@@ -26,18 +31,7 @@ StampFetcher::StampFetcher(std::unique_ptr<FileSystem> fs) : fs_(std::move(fs)) 
 
 StampFetcher::~StampFetcher() {
   set_memory_to_give_back(nullptr);
-  stop();
-  free_chunks(taken_->next.load());
-  if (taken_ != &head_) delete taken_;
-  delete filling_;
-}
-
-void StampFetcher::free_chunks(Chunk* chunk) {
-  while (chunk) {
-    Chunk* next = chunk->next.load();
-    delete chunk;
-    chunk = next;
-  }
+  give_back();
 }
 
 void StampFetcher::stop() {
@@ -46,32 +40,36 @@ void StampFetcher::stop() {
     stopping_ = true;
   }
   wake_.notify_one();
-  if (thread_) thread_->join();
+  if (thread_) {
+    thread_->join();
+    thread_.reset();
+  }
 }
 
-void StampFetcher::add(const char* name, Fetched* answer) {
+void StampFetcher::add(const char* name) {
   if (abandoned_) return;
-  if (!filling_) {
-    auto* fresh = new Chunk;  // (may give the chunks back: see give_back)
+  std::size_t at = added_ % kBlockItems;
+  if (at == 0) {
+    auto* fresh = new Block;  // (may give the blocks back: see give_back)
     if (abandoned_) {
       delete fresh;
       return;
     }
-    filling_ = fresh;
+    if (last_)
+      last_->next.store(fresh, std::memory_order_release);
+    else
+      first_ = fresh;
+    last_ = fresh;
   }
-  filling_->items[filling_->count++] = Item{name, answer};
-  if (filling_->count == kChunkItems) hand_over();
+  last_->items[at] = Item{name, Fetched{}};
+  if (++added_ % kHandOver == 0) hand_over();
 }
 
 void StampFetcher::hand_over() {
-  if (!filling_) return;
-  Chunk* chunk = filling_;
-  filling_ = nullptr;
-  tail_->next.store(chunk, std::memory_order_release);
-  tail_ = chunk;
+  handed_over_.store(added_, std::memory_order_release);
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    handed_ = true;
+    woken_ = true;
   }
   wake_.notify_one();
 }
@@ -79,65 +77,65 @@ void StampFetcher::hand_over() {
 void StampFetcher::run() {
   AllocationMayFail soft;  // a name this thread cannot fetch is asked for when wanted
   for (;;) {
-    Chunk* next = taken_->next.load(std::memory_order_acquire);
-    if (!next) {
+    std::size_t ready = handed_over_.load(std::memory_order_acquire);
+    if (fetched_ == ready) {
       std::unique_lock<std::mutex> lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || handed_; });
-      handed_ = false;
+      wake_.wait(lock, [this] { return stopping_ || woken_; });
+      woken_ = false;
       if (stopping_) return;
       continue;
     }
-    for (std::size_t i = 0; i < next->count; ++i) {
+    for (; fetched_ < ready; ++fetched_) {
       if (stopping_.load(std::memory_order_relaxed)) return;
+      std::size_t at = fetched_ % kBlockItems;
+      if (at == 0) fetching_ = fetched_ == 0 ? first_ : fetching_->next.load(std::memory_order_acquire);
+      Item& next = fetching_->items[at];
       try {
-        *next->items[i].answer = fs_->fetch(next->items[i].name);
+        next.answer = fs_.fetch(next.name);
       } catch (const std::bad_alloc&) {
         // Left unknown.
       }
     }
-    if (taken_ != &head_) delete taken_;
-    taken_ = next;
   }
 }
 
 bool StampFetcher::give_back() {
   stop();
   abandoned_ = true;
-  // Every chunk after the last one fetched goes, with the one being
-  // filled; the names in them are asked for when they are wanted.
-  Chunk* rest = taken_->next.exchange(nullptr);
-  free_chunks(rest);
-  if (taken_ != &head_) {
-    delete taken_;
-    taken_ = &head_;
-    head_.next = nullptr;
+  // Every block goes, with the index: the names in them are asked for when
+  // they are wanted.
+  bool freed = first_ != nullptr || !index_.empty();
+  while (first_) {
+    Block* next = first_->next.load();
+    delete first_;
+    first_ = next;
   }
-  tail_ = taken_;
-  bool freed = rest != nullptr;
-  if (filling_) {
-    delete filling_;
-    filling_ = nullptr;
-    freed = true;
-  }
+  last_ = fetching_ = nullptr;
+  added_ = fetched_ = 0;
+  std::vector<Block*>().swap(blocks_);
+  std::vector<std::uint32_t>().swap(index_);
   return freed;
 }
 
-std::unique_ptr<FileSystem> StampFetcher::finish(int threads) {
+StampFetcher::Item& StampFetcher::item(std::size_t at) const { return blocks_[at / kBlockItems]->items[at % kBlockItems]; }
+
+void StampFetcher::finish(int threads) {
   set_memory_to_give_back(nullptr);
   hand_over();
   stop();
-  // Nothing else runs now: the chunks are this thread's.
+  abandoned_ = finished_ = true;
+  // Nothing else runs now: the blocks are this thread's.
   AllocationMayFail soft;
   try {
-    std::vector<Item> rest;
-    for (Chunk* c = taken_->next.load(); c; c = c->next.load()) rest.insert(rest.end(), c->items, c->items + c->count);
+    for (Block* b = first_; b; b = b->next.load()) blocks_.push_back(b);
     // The names are resolved here, reading every directory they need; what
     // is left for the threads is asking for the time stamps of the files
     // found.
-    std::vector<FetchPlan> plans(rest.size());
-    for (std::size_t i = 0; i < rest.size(); ++i) {
-      plans[i] = fs_->plan_fetch(rest[i].name);
-      if (!plans[i].wants_stat()) *rest[i].answer = plans[i].answer;
+    std::vector<FetchPlan> plans(added_ - fetched_);
+    for (std::size_t i = 0; i < plans.size(); ++i) {
+      Item& rest = item(fetched_ + i);
+      plans[i] = fs_.plan_fetch(rest.name);
+      if (!plans[i].wants_stat()) rest.answer = plans[i].answer;
     }
     std::atomic<std::size_t> next{0};
     auto work = [&] {
@@ -147,7 +145,8 @@ std::unique_ptr<FileSystem> StampFetcher::finish(int threads) {
         std::size_t end = std::min(plans.size(), start + kRun);
         for (std::size_t i = start; i < end; ++i) {
           const FetchPlan& plan = plans[i];
-          if (plan.wants_stat()) *rest[i].answer = FileSystem::stat_fetched(plan.entry ? plan.entry : plan.path.c_str());
+          if (plan.wants_stat())
+            item(fetched_ + i).answer = FileSystem::stat_fetched(plan.entry ? plan.entry : plan.path.c_str());
         }
       }
     };
@@ -161,12 +160,53 @@ std::unique_ptr<FileSystem> StampFetcher::finish(int threads) {
     }
     work();
     for (auto& t : pool) t->join();
+    fetched_ = added_;
+    index_answers();
   } catch (const std::bad_alloc&) {
-    // What could not be fetched is asked for when it is wanted.
+    // What could not be fetched or kept is asked for when it is wanted.
+    give_back();
   }
-  abandoned_ = true;
-  free_chunks(taken_->next.exchange(nullptr));
-  return std::move(fs_);
+  // The answers are kept only to save time: they go when memory runs out.
+  set_memory_to_give_back([this] { return give_back(); });
+}
+
+void StampFetcher::index_answers() {
+  if (added_ == 0) return;
+  std::size_t size = 16;
+  while (size < 2 * added_) size *= 2;  // at most half full
+  index_.assign(size, 0);
+  std::size_t mask = size - 1;
+  for (std::size_t at = 0; at < added_; ++at) {
+    std::string_view name = item(at).name;
+    for (std::size_t slot = hash_of(name) & mask;; slot = (slot + 1) & mask) {
+      std::uint32_t held = index_[slot];
+      if (held == 0) {
+        index_[slot] = static_cast<std::uint32_t>(at + 1);
+        break;
+      }
+      if (name == item(held - 1).name) break;  // the same name again: the first answers
+    }
+  }
+}
+
+Fetched StampFetcher::answer(std::string_view name) const {
+  if (index_.empty()) return Fetched{};
+  std::size_t mask = index_.size() - 1;
+  for (std::size_t slot = hash_of(name) & mask;; slot = (slot + 1) & mask) {
+    std::uint32_t held = index_[slot];
+    if (held == 0) return Fetched{};
+    const Item& found = item(held - 1);
+    if (name == found.name) return found.answer;
+  }
+}
+
+void StampFetcher::forget_last_component(std::string_view one, std::string_view other) {
+  if (index_.empty()) return;
+  for (std::size_t at = 0; at < added_; ++at) {
+    Item& it = item(at);
+    std::string_view last = last_component(it.name);
+    if (it.answer.known && (text::equal_folded(last, one) || text::equal_folded(last, other))) it.answer = Fetched{};
+  }
 }
 
 }  // namespace dos

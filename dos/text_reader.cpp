@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dos/files.h"
+#include "dos/byte_source.h"
 
 namespace dos {
 
@@ -12,7 +12,7 @@ constexpr unsigned char kCarriageReturn = 13;
 constexpr unsigned char kEndOfText = 26;
 }  // namespace
 
-TextReader::TextReader(int handle) : handle_(handle), block_(new unsigned char[kFirstBlock]) {}
+TextReader::TextReader(ByteSource& source) : source_(source), block_(new unsigned char[kFirstBlock]) {}
 
 bool TextReader::refill() {
   if (ended_) return false;
@@ -20,7 +20,7 @@ bool TextReader::refill() {
     block_size_ *= 2;
     block_.reset(new unsigned char[block_size_]);
   }
-  long n = dos::read(handle_, block_.get(), block_size_);
+  long n = source_.read(block_.get(), block_size_);
   if (n <= 0) {  // the end of the file, or a read error: the text ends
     ended_ = true;
     return false;
@@ -33,7 +33,7 @@ bool TextReader::refill() {
 ByteOrderMark TextReader::take_byte_order_mark() {
   // The first three bytes, however few each read gives (a pipe).
   while (!ended_ && size_ < 3) {
-    long n = dos::read(handle_, block_.get() + size_, block_size_ - size_);
+    long n = source_.read(block_.get() + size_, block_size_ - size_);
     if (n <= 0) {
       ended_ = true;
     } else {

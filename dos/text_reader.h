@@ -1,5 +1,6 @@
 // Reading a DOS text file: every carriage return is dropped and a Ctrl-Z
-// (byte 26) ends the text, as the DOS text mode of the C library does.
+// (byte 26) ends the text, as the DOS text mode of the C library does.  The
+// text comes from a byte source (byte_source.h): a file, or memory.
 #pragma once
 
 #include <cstddef>
@@ -7,13 +8,15 @@
 
 namespace dos {
 
+class ByteSource;
+
 // The byte-order mark a text may begin with, as Windows editors write it.
 enum class ByteOrderMark { none, utf8, utf16 };
 
 class TextReader {
  public:
-  // Reads from an open handle; the reader does not close it.
-  explicit TextReader(int handle);
+  // Reads from `source`, which outlives the reader.
+  explicit TextReader(ByteSource& source);
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
 
@@ -32,7 +35,7 @@ class TextReader {
  private:
   bool refill();  // reads the next block; false at the end of the text
 
-  int handle_;
+  ByteSource& source_;
   bool ended_ = false;
   std::size_t next_ = 0;
   std::size_t size_ = 0;

@@ -1,4 +1,3 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -11,26 +10,20 @@
 #include <utility>
 #include <vector>
 
-#include "dos/files.h"
+#include "dos/byte_source.h"
 #include "dos/text_reader.h"
 #include "dos/text_writer.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-using testing_support::TempDir;
-
 // Every part that get_line hands out for `content`, with a buffer of `size`.
 std::vector<std::string> parts_of(const std::string& content, int size) {
-  TempDir dir;
-  testing_support::write_file(dir / "t", content);
-  int h = ::open((dir / "t").c_str(), O_RDONLY);
-  EXPECT_GE(h, 0);
-  dos::TextReader reader(h);
+  dos::MemorySource source(content);
+  dos::TextReader reader(source);
   std::vector<char> line(static_cast<std::size_t>(size));
   std::vector<std::string> parts;
   while (reader.get_line(line.data(), size)) parts.emplace_back(line.data());
-  dos::close(h);
   return parts;
 }
 
@@ -77,7 +70,8 @@ std::pair<dos::ByteOrderMark, Parts> marked(const std::string& content, std::siz
     }
     ::close(ends[1]);
   });
-  dos::TextReader reader(ends[0]);
+  dos::HandleSource source(ends[0]);
+  dos::TextReader reader(source);
   auto mark = reader.take_byte_order_mark();
   Parts parts;
   char line[512];
@@ -115,14 +109,11 @@ TEST(TextReader, AUtf8MarkIsSkippedAndAUtf16MarkSaid) {
 }
 
 TEST(TextWriter, WritesEveryNewlineAsCrLf) {
-  TempDir dir;
-  std::FILE* f = dos::write_stream(::open((dir / "out.bat").c_str(), O_WRONLY | O_CREAT, 0644));
-  ASSERT_TRUE(f);
-  dos::write_text(f, "echo a\n\nb");
-  dos::write_text(f, "\n");
-  std::fclose(f);
-  EXPECT_EQ(testing_support::read_file(dir / "out.bat"), "echo a\r\n\r\nb\r\n");
-  EXPECT_EQ(dos::write_stream(-1), nullptr);
+  std::string out = "x";
+  dos::append_dos_text(out, "echo a\n\nb");
+  dos::append_dos_text(out, "\n");
+  dos::append_dos_text(out, "");
+  EXPECT_EQ(out, "xecho a\r\n\r\nb\r\n");
 }
 
 }  // namespace

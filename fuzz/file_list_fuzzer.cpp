@@ -4,8 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "dos/file_system.h"
-#include "dos/messages.h"
+#include "dos/real_disk.h"
 #include "fuzz/fuzz_support.h"
 #include "make/versionlib/library_date.h"
 
@@ -16,9 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const std::string library =
       fuzz::write_input("FOO.C", reinterpret_cast<const std::uint8_t*>(kLibrary.data()), kLibrary.size());
   std::string list = fuzz::write_input("REL.LST", data, size);
-  dos::FileSystem fs(true);  // as a run of dosmake has it: each directory read once
-  dos::NoMessages messages;
-  versionlib::LibraryLookup lookup(fs, size > 0 && (data[0] & 1), messages);
+  dos::RealDisk disk(0);  // as a run of dosmake has it: each directory read once
+  fuzz::NoMessages messages;
+  versionlib::LibraryLookup lookup(disk, size > 0 && (data[0] & 1), messages);
   std::uint16_t time = 0, date = 0;
   lookup.kovadate((library + "[@" + list + "]").c_str(), &time, &date);
   return 0;

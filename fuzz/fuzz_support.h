@@ -9,8 +9,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "dos/messages.h"
 
 namespace fuzz {
+
+// Messages dropped: nobody reads them.
+class NoMessages final : public dos::Messages {
+ public:
+  void write(dos::Channel, std::string_view) override {}
+};
 
 // Writes the input to the file `name` in a scratch directory of this
 // process (made in the current directory at the first call, removed at

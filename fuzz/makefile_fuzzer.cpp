@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "dos/messages.h"
+#include "dos/real_disk.h"
 #include "fuzz/fuzz_support.h"
 #include "make/engine/make_run.h"
 
@@ -16,9 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   settings.debug = true;
   settings.walk_levels = 220;  // quick round a cycle
   settings.fetch_threads = static_cast<int>(size % 3);
-  dos::NoMessages messages;
-  engine::MakeRun run(settings, messages);
+  fuzz::NoMessages messages;
+  dos::RealDisk disk(settings.fetch_threads);
+  engine::MakeRun run(settings, messages, disk);
   run.run_makefile(makefile.c_str());
-  run.graph.dump_graph();
+  run.dump_graph();
   return 0;
 }

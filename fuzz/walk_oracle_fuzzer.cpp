@@ -14,10 +14,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "dos/messages.h"
+#include "dos/real_disk.h"
 #include "fuzz/fuzz_support.h"
 #include "make/engine/make_run.h"
 #include "tests/oracle/reference_walk.h"
+#include "tests/support/recorded_messages.h"
 
 namespace {
 
@@ -50,13 +51,19 @@ struct Said {
   bool failed;
 };
 
-template <class RunRoots>
-Said walk(const std::string& makefile, const engine::RunSettings& settings, RunRoots run_roots) {
-  dos::RecordedMessages messages;
-  engine::MakeRun run(settings, messages);
-  run.run_makefile(makefile.c_str(), [&] { run_roots(run); });
-  if (settings.debug) run.graph.dump_graph();
-  return Said{messages.all, run.script.failed()};
+// The makefile read, and walked by the walk or by the plain walk.
+Said walk(const std::string& makefile, const engine::RunSettings& settings, bool plain) {
+  testing_support::RecordedMessages messages;
+  dos::RealDisk disk(settings.fetch_threads);
+  engine::MakeRun run(settings, messages, disk);
+  if (run.read_makefile(makefile.c_str()) == engine::MakeRun::Outcome::read) {
+    if (plain)
+      oracle::ReferenceWalk(run.parts_for_tests(), 200000).run_roots();
+    else
+      run.walk_roots();
+  }
+  if (settings.debug) run.dump_graph();
+  return Said{messages.all, run.script_failed()};
 }
 
 }  // namespace
@@ -70,11 +77,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   settings.walk_levels = 1 + (data[0] & 15);
   settings.all_obsolete = data[0] & 16;
   settings.debug = data[0] & 32;
-  Said real = walk(makefile, settings, [](engine::MakeRun& run) { run.walk.run_roots(); });
+  Said real = walk(makefile, settings, false);
   Said plain;
   try {
     // (A plain walk of a graph with many ways round takes too long to wait for.)
-    plain = walk(makefile, settings, [](engine::MakeRun& run) { oracle::ReferenceWalk(run, 200000).run_roots(); });
+    plain = walk(makefile, settings, true);
   } catch (const oracle::TooLong&) {
     return 0;
   }

@@ -1,5 +1,5 @@
 #include "dos/program.h"
-#include "make/engine/command_line.h"
+#include "make/engine/make_main.h"
 
 int main(int argc, char** argv) {
   dos::start_program();

@@ -1,18 +1,15 @@
-// The engine's unit tests: every test has a run of its own, and its body
-// names the run's parts as the engine's own code does.
+// The engine's unit tests: every test has a run of its own, on a disk in
+// memory (tests/support/fake_disk.h), and its body names the run's parts as
+// the engine's own code does.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "dos/file_system.h"
-#include "dos/files.h"
-#include "dos/messages.h"
-#include "dos/text_reader.h"
 #include "make/engine/make_run.h"
-#include "make/engine/makefile_reader.h"
-#include "tests/support/test_support.h"
+#include "tests/support/fake_disk.h"
+#include "tests/support/recorded_messages.h"
 
 namespace engine_test {
 
@@ -24,12 +21,13 @@ using timestamps::zero_time;
 // A run, with the names the test bodies use for its parts.
 class EngineRun {
  public:
-  dos::RecordedMessages messages;  // everything the run says
-  MakeRun run_{RunSettings{}, messages};
-  RunSettings& settings = run_.settings;
-  Node*& first_root = run_.graph.first_root;
-  Node*& node_list = run_.graph.node_list;
-  bool& truncation_reported = run_.macros.truncation_reported;
+  RunSettings settings;                        // what the run reads as it goes
+  testing_support::FakeDisk disk;              // the files the run finds, and the script it writes
+  testing_support::RecordedMessages messages;  // everything the run says
+  MakeRun run_{settings, messages, disk};
+  MakeRun::Parts parts = run_.parts_for_tests();
+  Node*& first_root = parts.graph.first_root;
+  Node*& node_list = parts.graph.node_list;
 
   // What `f` said as diagnostics (standard error), and as reports
   // (standard output).
@@ -46,27 +44,21 @@ class EngineRun {
     return messages.reports.substr(before);
   }
 
-  Node* find_node(const char* name) { return run_.graph.find_node(name); }
-  const char* lookup_macro(const char* name) { return run_.macros.lookup_macro(name); }
-  void define_macro(const char* name, const char* value) { run_.macros.define_macro(name, value); }
-  int undefine_macro(const char* name) { return run_.macros.undefine_macro(name); }
+  Node* find_node(const char* name) { return parts.graph.find_node(name); }
+  const char* lookup_macro(const char* name) { return parts.macros.lookup_macro(name); }
+  void define_macro(const char* name, const char* value) { parts.macros.define_macro(name, value); }
+  int undefine_macro(const char* name) { return parts.macros.undefine_macro(name); }
   void expand_macros(const char* source, char* dest, std::size_t size, char introducer) {
-    run_.macros.expand_macros(source, dest, size, introducer);
+    parts.macros.expand_macros(source, dest, size, introducer);
   }
-  void dump_graph() { run_.graph.dump_graph(); }
-  void run_roots() { run_.walk.run_roots(); }
+  void dump_graph() { run_.dump_graph(); }
+  void run_roots() { run_.walk_roots(); }
   static FileTime new_time(std::uint16_t time, std::uint16_t date) { return FileTime{time, date}; }
 
-  // Reads `text` as a makefile (it goes through a real file, read as DOS text).
+  // Reads `text` as the makefile, from the disk (as DOS text).
   void read_text(const std::string& text) {
-    testing_support::TempDir dir;
-    testing_support::write_file(dir / "makefile", text);
-    dos::FileSystem fs;
-    int handle = fs.open_read(dir / "makefile");
-    ASSERT_GE(handle, 0);
-    dos::TextReader reader(handle);
-    read_makefile(reader, run_.graph, run_.macros, messages);
-    dos::close(handle);
+    disk.add("makefile", text);
+    ASSERT_EQ(run_.read_makefile("makefile"), MakeRun::Outcome::read);
   }
 
   // The names of a node's dependencies, in list order, separated by blanks.
@@ -89,7 +81,7 @@ class EngineRun {
   std::string commands_of(const char* name) {
     Node* node = find_node(name);
     if (!node) return "<no node>";
-    run_.graph.finish_text();
+    parts.graph.finish_text();
     return node->commands ? std::string(*node->commands) : "<none>";
   }
 };

@@ -85,9 +85,9 @@ void MacroTable::expand_macros(const char* source, char* dest, std::size_t size,
     while (*value && stored < size - 1) dest[stored++] = *value++;
   }
   dest[stored] = '\0';
-  if (stored == size - 1 && !truncation_reported) {
+  if (stored == size - 1 && !truncation_reported_) {
     messages_.diagnose("Macro expansion limit exceeded: truncation occurred\n");
-    truncation_reported = true;
+    truncation_reported_ = true;
   }
 }
 

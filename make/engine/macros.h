@@ -27,9 +27,6 @@ class MacroTable {
   MacroTable(const MacroTable&) = delete;
   MacroTable& operator=(const MacroTable&) = delete;
 
-  // Set once the expansion-limit message has been written (at most once a run).
-  bool truncation_reported = false;
-
   // Adds a definition; it hides any older one of the same name.
   void define_macro(const char* name, const char* value);
 
@@ -56,6 +53,7 @@ class MacroTable {
   // (newest last): every operation costs a hash probe.
   std::unordered_map<std::string, std::vector<Macro>, Hash, std::equal_to<>> table_;
   dos::Messages& messages_;
+  bool truncation_reported_ = false;  // the expansion-limit message has been said (at most once a run)
 };
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "make/engine/engine_test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -98,7 +99,8 @@ TEST_F(MacrosTest, TruncationIsReportedOnceWhenTheBufferIsFull) {
 TEST_F(MacrosTest, ALineOfExactly511CharactersReportsTheLimit) {
   EXPECT_EQ(expand(std::string(511, 'x')).size(), 511u);
   EXPECT_EQ(errors, "Macro expansion limit exceeded: truncation occurred\n");
-  EXPECT_TRUE(truncation_reported);
+  EXPECT_EQ(expand(std::string(600, 'y')).size(), 511u);
+  EXPECT_EQ(errors, "");  // said once a run
 }
 
 }  // namespace

@@ -1,20 +1,16 @@
-// One run of dosmake: its settings, the makefile's macros and graph, the
-// time lookups, the script and the walk, all owned here.  Nothing of a run
-// outlives it, so a process may make as many runs as it likes (the tests
-// and the fuzz targets do).
+// One run of dosmake: the makefile's macros and graph, the time lookups,
+// the script and the walk, all owned here, over the settings, the messages
+// and the disk it is given.  Nothing of a run outlives it, so a process may
+// make as many runs as it likes (the tests and the fuzz targets do).
 //
 // Errors, in all of make/engine: the run goes on after nearly every failure,
 // having said what went wrong through its messages (dos/messages.h); what
-// the exit status must know is kept where it happened (ScriptWriter::
-// failed, the Outcome of run_makefile), and command_line.cpp decides the
-// status.  Only running out of memory ends the run at once (status 1).
-// Nothing throws.
+// the exit status must know is kept where it happened (script_failed(),
+// the Outcome of run_makefile), and make_main.cpp decides the status.  Only
+// running out of memory ends the run at once (status 1).  Nothing throws.
 #pragma once
 
-#include <functional>
-#include <memory>
-
-#include "dos/file_system.h"
+#include "dos/disk.h"
 #include "dos/messages.h"
 #include "make/engine/macros.h"
 #include "make/engine/node_graph.h"
@@ -27,10 +23,14 @@ namespace engine {
 
 class MakeRun {
  public:
-  // A run with `settings`, which says everything through `messages`.  The
-  // library lookups trace when the settings say so at this point; the rest
-  // reads them as it goes.
-  MakeRun(const RunSettings& settings, dos::Messages& messages);
+  // A run with `settings`, which says everything through `messages` and
+  // finds and writes files on `disk`; all three outlive it, and the disk
+  // serves this run alone (the run names its nodes to it: Disk::prefetch).
+  // The library lookups trace when the settings say so at this point; the
+  // rest reads them as it goes.
+  MakeRun(const RunSettings& settings, dos::Messages& messages, dos::Disk& disk);
+  // Closes the makefile, if it is open.
+  ~MakeRun();
   MakeRun(const MakeRun&) = delete;
   MakeRun& operator=(const MakeRun&) = delete;
 
@@ -41,42 +41,54 @@ class MakeRun {
     utf16,       // it is UTF-16 text (it begins with that byte-order mark): not read
   };
 
-  // Opens `name` as the makefile, reads it and runs the walk.  A UTF-8
-  // byte-order mark at its start is no part of its first line.  With fetch
-  // threads, the directory's answer for every name is fetched while the
-  // makefile is read (and what is left after it by several threads), so
-  // that the walk finds them ready; nothing is said then, and the walk says
-  // what it always said.
+  // Reads the makefile `name` (read_makefile) and, when it was read, walks
+  // its roots (walk_roots).
   Outcome run_makefile(const char* name);
 
-  // run_makefile with another walk of the roots than `walk` (the tests'
-  // reference walk).
-  Outcome run_makefile(const char* name, const std::function<void()>& run_roots);
+  // Opens `name` as the makefile and reads it; a UTF-8 byte-order mark at
+  // its start is no part of its first line.  Every node is named to the
+  // disk as the makefile names it, so that its time stamp may be found
+  // meanwhile (with fetch threads, dos/real_disk.h); the walk says what it
+  // always said.  The makefile stays open until the walk has ended.  The
+  // first half of run_makefile.
+  Outcome read_makefile(const char* name);
 
-  RunSettings settings;
-  dos::Messages& messages;
-  MacroTable macros{messages};
-  NodeGraph graph{messages};
+  // Walks the roots and ends the script, or says that nothing changed;
+  // closes the makefile.  The second half of run_makefile.
+  void walk_roots();
+
+  // Reports the -d listing of every node.
+  void dump_graph() const;
+
+  // True when the script could not be created or written.
+  bool script_failed() const;
+
+  // The parts of the run, for the tests: the engine's unit tests look into
+  // them, and the reference walk of tests/oracle walks them in place of
+  // walk_roots.
+  struct Parts {
+    const RunSettings& settings;
+    dos::Messages& messages;
+    MacroTable& macros;
+    NodeGraph& graph;
+    ScriptWriter& script;
+    Walk& walk;
+  };
+  Parts parts_for_tests();
 
  private:
-  // Every directory is read once.  While the makefile is read with fetch
-  // threads, the fetcher holds it (the reader has no way to it, and the
-  // lookups below are not asked then).
-  std::unique_ptr<dos::FileSystem> fs_ = std::make_unique<dos::FileSystem>(true);
-
- public:
-  timestamps::TimeLookup times{*fs_, settings.debug, messages};
-  ScriptWriter script{settings, macros, *fs_, messages};
-  Walk walk{settings, graph, script, times, messages};
-
- private:
-  // The script file was just begun, to take the entry at `path`: a name
-  // that may find that entry (its last component is the script's name as
-  // typed or as on disk) is looked up afresh, so that it shows the script's
-  // time, as it would have without the fetch.  (A name that leads to a
-  // symbolic link is never fetched ahead; the other names of an old file
-  // keep it.)
-  void forget_fetched_script(const std::string& path);
+  // In the order of construction: each takes those before it.
+  const RunSettings& settings_;
+  dos::Messages& messages_;
+  dos::Disk& disk_;
+  MacroTable macros_{messages_};
+  NodeGraph graph_{messages_};
+  timestamps::TimeLookup times_{disk_, settings_.debug, messages_};
+  ScriptWriter script_{settings_, macros_, disk_, messages_};
+  Walk walk_{settings_, graph_, script_, times_, messages_};
+  int makefile_ = -1;  // the makefile's handle, while it is open
+  // Closes the makefile, if it is open.
+  void close_makefile();
 };
 
 }  // namespace engine

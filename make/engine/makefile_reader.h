@@ -2,6 +2,7 @@
 #pragma once
 
 namespace dos {
+class Disk;
 class Messages;
 class TextReader;
 }
@@ -17,7 +18,10 @@ constexpr int kLineSize = 512;
 
 // Reads the makefile to its end: every line is macro-expanded, stripped of
 // escapes and comments, and taken as a command line, a macro line, a rule
-// or a dependency line.  What goes wrong is said to `messages`.
-void read_makefile(dos::TextReader& makefile, NodeGraph& graph, MacroTable& macros, dos::Messages& messages);
+// or a dependency line.  Every node is named to `disk` as it is made
+// (Disk::prefetch), so that its time stamp may be found while the rest is
+// read.  What goes wrong is said to `messages`.
+void read_makefile(dos::TextReader& makefile, NodeGraph& graph, MacroTable& macros, dos::Disk& disk,
+                   dos::Messages& messages);
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/support/worked_example.h"
 
@@ -37,6 +38,14 @@ TEST_F(ReaderTest, TheWorkedExampleGraph) {
   for (const char* file : {"MAIN.C", "UTIL.C", "DEFS.H"}) EXPECT_EQ(find_node(file)->flags, 0);
   EXPECT_STREQ(lookup_macro("CC"), "cc -c");
   EXPECT_STREQ(lookup_macro("~INIT"), "echo start");
+}
+
+// Each node is named to the disk as it is made, once, by the spelling met
+// first, so that its stamp may be found while the rest is read.
+TEST_F(ReaderTest, EveryNodeIsNamedToTheDiskOnceAsItIsMade) {
+  EXPECT_EQ(read("all : a B\nb : A .\\c\nx y\n"), "");
+  EXPECT_EQ(disk.prefetched, (std::vector<std::string>{"all", "a", "B", ".\\c", "y", "x"}));
+  EXPECT_EQ(disk.stamps_asked, std::vector<std::string>{});  // none asked yet: the walk asks
 }
 
 TEST_F(ReaderTest, TheDebugListingOfTheExampleBeforeAnyWalk) {

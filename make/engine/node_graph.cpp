@@ -84,9 +84,11 @@ void NodeGraph::reserve(std::size_t nodes) {
     if (slot.node) place(slot);
 }
 
-Node* NodeGraph::get_node(std::string_view name) {
+Node* NodeGraph::get_node(std::string_view name, bool* made) {
   std::uint32_t hash = make_key(name, key_);
-  if (Node* existing = find_hashed(key_, hash)) return existing;
+  Node* existing = find_hashed(key_, hash);
+  if (made) *made = !existing;
+  if (existing) return existing;
   if (2 * (nodes_.size() + 1) > index_.size()) grow_index();
   Node& node = nodes_.make();
   // One copy serves as the name printed and as the key when they are the
@@ -103,18 +105,10 @@ Node* NodeGraph::get_node(std::string_view name) {
   node.next = node_list;
   node_list = &node;
   place(IndexSlot{hash, &node});
-  if (on_new_node) on_new_node(&node);
   return &node;
 }
 
-void NodeGraph::add_dep(Node* node, std::string_view name) {
-  if (!node) {
-    messages_.diagnose("No current root, can't add dependency '%s'\n", text::upper_cased(name).c_str());
-    return;
-  }
-  Node* dependency = get_node(name);
-  node->deps = &links_.make(DepLink{dependency, node->deps});
-}
+void NodeGraph::add_dep(Node* node, Node* dependency) { node->deps = &links_.make(DepLink{dependency, node->deps}); }
 
 // Command text grows a line at a time, nearly always for the target whose
 // rule was read last: that one text is kept open in a string and put into

@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -11,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "dos/file_system.h"
 #include "dos/messages.h"
 #include "make/engine/walk_marks.h"
 #include "make/timestamps/file_time.h"
@@ -45,9 +43,6 @@ struct Node {
   std::uint8_t flags = 0;               // NODE_REBUILT, NODE_ROOT
   Node* next = nullptr;                 // the following (older) node in node_list
   WalkMarks walk;                       // the walk's bookkeeping
-  // The directory's answer for the name, when it was fetched ahead of the
-  // walk (known): a stamp, or no regular file.
-  dos::Fetched fetched;
 };
 
 // One cell of a node's dependency list.
@@ -101,26 +96,23 @@ class Pool {
 
 class NodeGraph {
  public:
-  // Says what goes wrong, and the -d listing, to `messages`.
+  // Says the -d listing to `messages`.
   explicit NodeGraph(dos::Messages& messages) : messages_(messages) {}
   NodeGraph(const NodeGraph&) = delete;
   NodeGraph& operator=(const NodeGraph&) = delete;
 
   Node* node_list = nullptr;   // every node, newest first
   Node* first_root = nullptr;  // the first node ever named left of a colon; the default root
-  // Called with every node as it is made, if set.
-  std::function<void(Node*)> on_new_node;
 
   // The node of `name` (in any case, with either separator), or null.
   Node* find_node(std::string_view name) const;
 
-  // The node of `name`, created at the head of node_list when there is none.
-  Node* get_node(std::string_view name);
+  // The node of `name`, created at the head of node_list when there is
+  // none; *made (if given) says whether it was.
+  Node* get_node(std::string_view name, bool* made = nullptr);
 
-  // Puts a link to the node of `name` (created if need be) at the head of
-  // `node`'s dependencies.  With no node, reports that there is no current
-  // root.
-  void add_dep(Node* node, std::string_view name);
+  // Puts a link to `dependency` at the head of `node`'s dependencies.
+  void add_dep(Node* node, Node* dependency);
 
   // Appends `text`, without the white space at its start, to the node's
   // command text, ending it with a newline if it does not end in one.

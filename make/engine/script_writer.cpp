@@ -13,6 +13,9 @@ namespace engine {
 
 namespace {
 
+// The script file is written a block at a time.
+constexpr std::size_t kBlock = 4096;
+
 // The script's name as its last line hands it to delbat, written so that
 // cmd and COMMAND.COM read it back as the one name: in double quotes when
 // it holds a character on which they split a line into arguments or
@@ -31,23 +34,26 @@ std::string delbat_argument(std::string_view name) {
 }  // namespace
 
 ScriptWriter::~ScriptWriter() {
-  if (file_) std::fclose(file_);
-  if (replacement_) fs_.abandon_replace(*replacement_);
+  if (!replacement_) return;
+  disk_.close(replacement_->handle);
+  disk_.abandon_replace(*replacement_);
 }
 
 void ScriptWriter::put(std::string_view text) {
-  if (file_) {
-    dos::write_text(file_, text);
-    return;
+  dos::append_dos_text(held_, text);
+  if (!replacement_) {
+    // Standard output gets the script's bytes, CR LF and all.
+    messages_.write(dos::Channel::report, held_);
+    held_.clear();
+  } else if (held_.size() >= kBlock) {
+    write_held();
   }
-  // Standard output gets the script's bytes, CR LF and all.
-  while (!text.empty()) {
-    std::size_t newline = text.find('\n');
-    messages_.write(dos::Channel::report, text.substr(0, newline));
-    if (newline == std::string_view::npos) return;
-    messages_.write(dos::Channel::report, "\r\n");
-    text.remove_prefix(newline + 1);
-  }
+}
+
+void ScriptWriter::write_held() {
+  if (!write_failed_ && !held_.empty())
+    write_failed_ = disk_.write(replacement_->handle, held_.data(), held_.size()) != static_cast<long>(held_.size());
+  held_.clear();
 }
 
 void ScriptWriter::open_script() {
@@ -55,20 +61,14 @@ void ScriptWriter::open_script() {
     // The makefile that is being read is never replaced by its script.
     std::vector<dos::FileId> keep;
     if (makefile_identity_) keep.push_back(*makefile_identity_);
-    if (auto replacement = fs_.begin_replace(settings_.script_name, keep)) {
-      // Until it is finished, the script has no name: nobody must run half
-      // of it.
-      file_ = dos::write_stream(replacement->handle);  // (which closes the handle if it fails)
-      replacement->handle = -1;
-      if (file_) replacement_ = std::move(*replacement);
-      else fs_.abandon_replace(*replacement);
-    }
-    if (!file_) {
+    // Until it is finished, the script has no name: nobody must run half
+    // of it.
+    replacement_ = disk_.begin_replace(settings_.script_name, keep);
+    if (!replacement_) {
       messages_.diagnose("Cannot create: '%s'\n", settings_.script_name.c_str());
       failed_ = true;
       return;
     }
-    if (on_created) on_created(replacement_->target_path);
   }
   open_ = true;
   if (const char* init = macros_.lookup_macro("~INIT")) {
@@ -95,16 +95,16 @@ bool ScriptWriter::finish_script() {
   }
   put("delbat " + delbat_argument(settings_.script_name) + "\n");
   open_ = false;
-  if (!file_) return true;  // standard output stays open: the -d listing may follow
-  bool written = !std::ferror(file_);
-  written = (std::fclose(file_) == 0) && written;
-  file_ = nullptr;
+  if (!replacement_) return true;  // standard output stays open: the -d listing may follow
+  write_held();
+  bool written = !write_failed_;
+  written = disk_.close(replacement_->handle) && written;
   // A cut-off script would run only part of the commands: it never takes
   // its name (what was written to a device such as /dev/full stays written).
   if (written) {
-    written = fs_.finish_replace(*replacement_);
+    written = disk_.finish_replace(*replacement_);
   } else {
-    fs_.abandon_replace(*replacement_);
+    disk_.abandon_replace(*replacement_);
   }
   replacement_.reset();
   if (!written) {

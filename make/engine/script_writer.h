@@ -6,13 +6,11 @@
 // half a script, and a script that was there stays until then.
 #pragma once
 
-#include <cstdio>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "dos/file_system.h"
+#include "dos/disk.h"
 #include "dos/messages.h"
 
 namespace engine {
@@ -24,20 +22,15 @@ struct RunSettings;
 class ScriptWriter {
  public:
   // Writes the script that `settings` names, with the texts of `macros`,
-  // creating it through `fs`; with -n the script is a report of
-  // `messages`, which also get what goes wrong.
-  ScriptWriter(const RunSettings& settings, const MacroTable& macros, dos::FileSystem& fs, dos::Messages& messages)
-      : settings_(settings), macros_(macros), fs_(fs), messages_(messages) {}
+  // creating it on `disk`; with -n the script is a report of `messages`,
+  // which also get what goes wrong.
+  ScriptWriter(const RunSettings& settings, const MacroTable& macros, dos::Disk& disk, dos::Messages& messages)
+      : settings_(settings), macros_(macros), disk_(disk), messages_(messages) {}
   // A script still open (a run cut short) is closed and given up: the old
   // file of its name stays as it was.
   ~ScriptWriter();
   ScriptWriter(const ScriptWriter&) = delete;
   ScriptWriter& operator=(const ScriptWriter&) = delete;
-
-  // Called once the script file has been begun, before anything is
-  // written to it, with the path of the entry it is to take: from now on
-  // the directory search finds the script there.
-  std::function<void(const std::string& path)> on_created;
 
   // The makefile being read, which the script must never replace.
   void set_makefile_identity(const dos::FileId& makefile) { makefile_identity_ = makefile; }
@@ -68,15 +61,18 @@ class ScriptWriter {
   void open_script();
   // Writes `text` to the script, each newline as CR LF.
   void put(std::string_view text);
+  // Writes the bytes held back to the script file.
+  void write_held();
 
   const RunSettings& settings_;
   const MacroTable& macros_;
-  dos::FileSystem& fs_;
+  dos::Disk& disk_;
   dos::Messages& messages_;
   std::optional<dos::FileId> makefile_identity_;
   bool open_ = false;                            // the script has been opened and not finished
-  std::FILE* file_ = nullptr;                    // the script file while it is open (none with -n)
-  std::optional<dos::Replacement> replacement_;  // the script file being made; none with -n
+  std::optional<dos::Replacement> replacement_;  // the script file being made, while it is; none with -n
+  std::string held_;                             // bytes of the script file not written yet (a block at most)
+  bool write_failed_ = false;                    // a write to the script file failed
   bool failed_ = false;
 };
 

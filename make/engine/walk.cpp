@@ -37,7 +37,7 @@ Walk::~Walk() = default;
 
 void Walk::node_time(Node* node) {
   if (node->time) return;
-  timestamps::Lookup found = times_.lookup_time(node->name, node->spelling, node->fetched);
+  timestamps::Lookup found = times_.lookup_time(node->name, node->spelling);
   if (found.time) {
     node->time = found.time;
     return;

@@ -9,24 +9,23 @@
 #include <string>
 #include <vector>
 
-#include "dos/messages.h"
+#include "dos/dos_time.h"
 #include "make/engine/make_run.h"
 #include "tests/oracle/reference_walk.h"
-#include "tests/support/test_support.h"
+#include "tests/support/fake_disk.h"
+#include "tests/support/recorded_messages.h"
 #include "text/ascii.h"
 
 namespace {
-
-using testing_support::TempDir;
 
 struct Case {
   std::string makefile;
   engine::RunSettings settings;
 };
 
-// The names of the random makefiles: "n0" to "n39".  The directory the runs
-// are made in holds some of them as files of a few times (so that stamps
-// tie), and lacks the others.
+// The names of the random makefiles: "n0" to "n39".  The disk the runs are
+// made on holds some of them as files of a few times (so that stamps tie),
+// and lacks the others.
 constexpr int kNames = 40;
 bool is_a_file(int n) { return n % 4 != 0; }
 int minute_of(int n) { return n % 3; }
@@ -109,24 +108,31 @@ struct Said {
   bool failed;
 };
 
-template <class RunRoots>
-Said run(const std::string& dir, const Case& c, RunRoots run_roots) {
-  dos::RecordedMessages messages;
-  engine::MakeRun make(c.settings, messages);
-  EXPECT_EQ(make.run_makefile((dir + "/makefile").c_str(), [&] { run_roots(make); }), engine::MakeRun::Outcome::read);
-  if (c.settings.debug) make.graph.dump_graph();
-  return Said{messages.all, messages.reports, messages.diagnostics, make.script.failed()};
+// The case read from a disk of its own, and walked by the walk or by the
+// plain walk.
+Said run(const Case& c, bool plain) {
+  testing_support::FakeDisk disk;
+  for (int n = 0; n < kNames; ++n)
+    if (is_a_file(n)) disk.add("n" + std::to_string(n), "", dos::FileTime{dos::pack_clock(12, minute_of(n), 0), dos::pack_date(2020, 1, 1)});
+  disk.add("makefile", c.makefile);
+  testing_support::RecordedMessages messages;
+  engine::MakeRun make(c.settings, messages, disk);
+  EXPECT_EQ(make.read_makefile("makefile"), engine::MakeRun::Outcome::read);
+  if (plain)
+    oracle::ReferenceWalk(make.parts_for_tests(), 1000000).run_roots();
+  else
+    make.walk_roots();
+  if (c.settings.debug) make.dump_graph();
+  return Said{messages.all, messages.reports, messages.diagnostics, make.script_failed()};
 }
 
-// Runs the case both ways in `dir`, the current directory; false (with the
-// failures reported) when they differ.  A case whose plain walk would take
-// too long counts as the same.
-bool same_both_ways(const std::string& dir, const Case& c, const std::string& what) {
-  testing_support::write_file(dir + "/makefile", c.makefile);
-  Said real = run(dir, c, [](engine::MakeRun& make) { make.walk.run_roots(); });
+// Runs the case both ways; false (with the failures reported) when they
+// differ.  A case whose plain walk would take too long counts as the same.
+bool same_both_ways(const Case& c, const std::string& what) {
+  Said real = run(c, false);
   Said plain;
   try {
-    plain = run(dir, c, [](engine::MakeRun& make) { oracle::ReferenceWalk(make, 1000000).run_roots(); });
+    plain = run(c, true);
   } catch (const oracle::TooLong&) {
     return true;
   }
@@ -138,23 +144,12 @@ bool same_both_ways(const std::string& dir, const Case& c, const std::string& wh
 }
 
 TEST(WalkOracle, RandomMakefilesGiveWhatThePlainWalkGives) {
-  TempDir dir;
-  for (int n = 0; n < kNames; ++n) {
-    if (!is_a_file(n)) continue;
-    std::string file = dir / ("n" + std::to_string(n));
-    testing_support::write_file(file, "");
-    testing_support::set_mtime(file, testing_support::local_time(2020, 1, 1, 12, 0, 0) + minute_of(n) * 60);
-  }
-  testing_support::ChangeDir in(dir.path());
   std::mt19937 rng(20261214);
   int differing = 0;
-  // The walk is the same on every system: under Wine, where each file costs
-  // many times what it costs on Linux, fewer makefiles of the same kinds.
-  const int makefiles = testing_support::on_windows() ? 400 : 4000;
-  for (int i = 0; i < makefiles && differing < 5; ++i)
-    if (!same_both_ways(dir.path(), random_case(rng), "case " + std::to_string(i))) ++differing;
-  for (int i = 0; i < makefiles / 2 && differing < 5; ++i)
-    if (!same_both_ways(dir.path(), random_ring(rng), "ring " + std::to_string(i))) ++differing;
+  for (int i = 0; i < 4000 && differing < 5; ++i)
+    if (!same_both_ways(random_case(rng), "case " + std::to_string(i))) ++differing;
+  for (int i = 0; i < 2000 && differing < 5; ++i)
+    if (!same_both_ways(random_ring(rng), "ring " + std::to_string(i))) ++differing;
 }
 
 }  // namespace

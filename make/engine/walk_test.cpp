@@ -15,16 +15,21 @@ namespace {
 
 using namespace engine_test;
 
-// The walk on graphs whose stamps are set beforehand, so that no file is
-// looked up; the script goes to standard output.
+// The walk on graphs whose files are on the disk with the stamps the test
+// gives them (a name without one is no file); the script goes to standard
+// output.
 class WalkTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
     settings.script_to_stdout = true;
   }
-  // Gives the named node the stamp `t` (on one day; larger is newer).
-  void stamp(const char* name, std::uint16_t t) { find_node(name)->time = new_time(t, 4662); }
+  // Gives the named file the stamp `t` (on one day; larger is newer).
+  void stamp(const char* name, std::uint16_t t) { disk.add(name, "", new_time(t, 4662)); }
+  // Gives every node's file the stamp `t`.
+  void stamp_all(std::uint16_t t) {
+    for (Node* n = node_list; n; n = n->next) stamp(n->name, t);
+  }
   // Runs the roots; the script lands in `out`, messages in `err`.
   void run() {
     err = diagnostics_of([&] { out = reports_of([&] { run_roots(); }); });
@@ -113,9 +118,6 @@ TEST_F(WalkTest, SharedAndRepeatedDependenciesAreWrittenOnce) {
 
 TEST_F(WalkTest, MissingFilesAndMissingTargets) {
   read_text("t : missing.h\n\tbuild t\nu : there.c\n\tbuild u\n");
-  find_node("T")->time = zero_time;
-  find_node("MISSING.H")->time = zero_time;
-  find_node("U")->time = zero_time;
   stamp("THERE.C", 1);
   settings.module_names = {"T", "U"};
   run();
@@ -135,7 +137,6 @@ TEST_F(WalkTest, AChainOfThreeHundredTargetsIsWalkedWithoutComplaint) {
   std::string text;
   for (int i = 0; i < 300; ++i) text += "t" + std::to_string(i) + " : t" + std::to_string(i + 1) + "\n\tstep " + std::to_string(i) + "\n";
   read_text(text);
-  for (Node* n = node_list; n; n = n->next) n->time = zero_time;
   stamp("T300", 1);
   run();
   EXPECT_EQ(err, "");
@@ -171,7 +172,6 @@ TEST_F(WalkTest, ATargetThatNamesItselfStillSeesWhatLiesBelowIt) {
   read_text("menu.sys : output.exe menu.sys\n\techo building menu\noutput.exe : config.asm\n\techo building output\n");
   stamp("CONFIG.ASM", 4);
   stamp("MENU.SYS", 5);
-  find_node("OUTPUT.EXE")->time = zero_time;
   run();
   EXPECT_EQ(err, "MAKEFILE error, recursive dependency: \"MENU.SYS\"\n");
   EXPECT_EQ(out, "echo building output\r\necho building menu\r\ndelbat make$$$$.bat\r\n");
@@ -237,9 +237,9 @@ TEST_F(WalkTest, EveryLevelOfACycleGivesWhatItsOwnWalkWould) {
       fresh.settings.walk_levels = c.walk_levels;
       fresh.settings.all_obsolete = c.all_obsolete;
       fresh.read_text(c.makefile);
-      for (auto [name, t] : c.stamps) fresh.find_node(name)->time = new_time(t, 4662);
+      for (auto [name, t] : c.stamps) fresh.disk.add(name, "", new_time(t, 4662));
       if (plain)
-        oracle::ReferenceWalk(fresh.run_).run_roots();
+        oracle::ReferenceWalk(fresh.parts).run_roots();
       else
         fresh.run_roots();
       EXPECT_EQ(fresh.messages.reports, c.out) << c.what << (plain ? " (plain)" : "");
@@ -258,7 +258,7 @@ TEST_F(WalkTest, ALatticeWithAnAstronomicalNumberOfPathsIsWalkedAtOnce) {
       text += "x" + std::to_string(k) + side + " : " + next + "a " + next + "b\n\tmake " + std::to_string(k) + side + "\n";
   }
   read_text(text);
-  for (Node* n = node_list; n; n = n->next) n->time = new_time(1, 4662);
+  stamp_all(1);
   stamp("X40A", 2);
   run();
   EXPECT_EQ(err, "");
@@ -277,7 +277,7 @@ TEST_F(WalkTest, ALatticeDeeperThanTheCycleBudgetIsWalkedToItsEnd) {
       text += "x" + std::to_string(k) + side + " : " + next + "a " + next + "b\n\tmake " + std::to_string(k) + side + "\n";
   }
   read_text(text);
-  for (Node* n = node_list; n; n = n->next) n->time = new_time(1, 4662);
+  stamp_all(1);
   stamp(("X" + std::to_string(layers) + "A").c_str(), 2);
   run();
   EXPECT_EQ(err, "");
@@ -290,15 +290,14 @@ TEST_F(WalkTest, ALatticeDeeperThanTheCycleBudgetIsWalkedToItsEnd) {
 TEST_F(WalkTest, AScriptThatCannotBeCreatedIsReportedOnceAndNotTriedAgain) {
   // C is reached through B and through A: the script writer is asked five
   // times (C, B, C again, A, ALL); the first failure is the only one said.
-  testing_support::TempDir dir;
   settings.script_to_stdout = false;
-  settings.script_name = dir / "missing/x.bat";
+  settings.script_name = "missing/x.bat";
   read_text("all : a b\n\tall\na : c\n\ta\nb : c\n\tb\nc :\n\tc\n");
-  for (Node* n = node_list; n; n = n->next) n->time = new_time(1, 4662);
+  stamp_all(1);
   run();
-  EXPECT_EQ(err, "Cannot create: '" + settings.script_name + "'\n");
+  EXPECT_EQ(err, "Cannot create: 'missing/x.bat'\n");
   EXPECT_EQ(out, "");  // something was out of date: no "No changes."
-  EXPECT_TRUE(run_.script.failed());
+  EXPECT_TRUE(run_.script_failed());
   for (const char* name : {"ALL", "A", "B", "C"}) EXPECT_EQ(find_node(name)->flags, NODE_ROOT | NODE_REBUILT);
 }
 

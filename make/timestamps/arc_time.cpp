@@ -5,8 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "dos/file_system.h"
-#include "dos/files.h"
+#include "dos/disk.h"
 #include "dos/messages.h"
 #include "dos/names.h"
 #include "text/ascii.h"
@@ -41,9 +40,9 @@ std::string field_name(const unsigned char* field) {
 
 // Reads until `count` bytes have come or the file ends; the number read, or
 // -1 when the read failed before anything came.
-long read_some(int handle, unsigned char* buffer, std::size_t count) {
+long read_some(dos::Disk& disk, int handle, unsigned char* buffer, std::size_t count) {
   int error = 0;
-  std::size_t got = dos::read_full(handle, buffer, count, &error);
+  std::size_t got = disk.read_full(handle, buffer, count, &error);
   return got == 0 && error ? -1 : static_cast<long>(got);
 }
 
@@ -71,8 +70,8 @@ std::unique_ptr<ArcLookup::Index> ArcLookup::read_index(int handle) {
       // A new window from the header on (the file stands at the end of the
       // last one).  At the end of the file the header gets what is left.
       got = -1;
-      if (offset == window_start + window_size || dos::seek(handle, static_cast<std::int64_t>(offset)))
-        got = read_some(handle, window, kBufferSize);
+      if (offset == window_start + window_size || disk_.seek(handle, static_cast<std::int64_t>(offset)))
+        got = read_some(disk_, handle, window, kBufferSize);
       window_start = offset;
       window_size = got > 0 ? static_cast<std::size_t>(got) : 0;
       if (got > static_cast<long>(HEADER_READ)) got = static_cast<long>(HEADER_READ);
@@ -115,7 +114,7 @@ std::unique_ptr<ArcLookup::Index> ArcLookup::read_index(int handle) {
 
 // Looks `member` up in the archive `path`.
 int ArcLookup::search_archive(const char* path, const std::string& member, std::uint16_t* time, std::uint16_t* date) {
-  int handle = fs_.open_regular(path);
+  int handle = disk_.open_regular(path);
   if (handle < 0) {
     messages_.report("could not open %s\n", path);
     return -1;
@@ -125,18 +124,18 @@ int ArcLookup::search_archive(const char* path, const std::string& member, std::
   if (!arc_buffer_) arc_buffer_.reset(static_cast<unsigned char*>(std::malloc(kBufferSize)));
   if (!arc_buffer_) {
     messages_.report("Could not MALLOC the 8K read buffer\n");
-    dos::close(handle);
+    disk_.close(handle);
     return -1;
   }
   const Index* index = nullptr;
-  if (auto version = dos::file_version(handle)) {
+  if (auto version = disk_.file_version(handle)) {
     auto& kept = indexes_[*version];
     if (!kept) kept = read_index(handle);
     index = kept.get();
   }
   std::unique_ptr<Index> once;
   if (!index) index = (once = read_index(handle)).get();  // (a file whose version cannot be told)
-  dos::close(handle);
+  disk_.close(handle);
   auto found = index->members.find(text::upper_cased(member));
   if (found != index->members.end()) {
     *date = found->second.date;
@@ -148,8 +147,7 @@ int ArcLookup::search_archive(const char* path, const std::string& member, std::
 }
 
 int ArcLookup::arc_time(std::string_view name, std::uint16_t* time, std::uint16_t* date) {
-  std::size_t cut = name.size();
-  while (cut > 0 && !dos::is_separator(name[cut - 1])) --cut;
+  std::size_t cut = name.size() - dos::last_component(name).size();
   // At least five characters before the separator, one after it at least.
   if (cut == 0 || cut - 1 < 5 || cut == name.size()) return -1;
   std::string archive(name.substr(0, cut - 1));

@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "dos/file_system.h"
+#include "dos/disk.h"
 
 namespace dos {
 class Messages;
@@ -22,8 +22,8 @@ namespace timestamps {
 // The archive lookups of one run.
 class ArcLookup {
  public:
-  // Opens archives through `fs`; says what goes wrong to `messages`.
-  ArcLookup(dos::FileSystem& fs, dos::Messages& messages) : fs_(fs), messages_(messages) {}
+  // Opens archives through `disk`; says what goes wrong to `messages`.
+  ArcLookup(dos::Disk& disk, dos::Messages& messages) : disk_(disk), messages_(messages) {}
 
   // Gives the DOS packed time and date words stored for the member named
   // after the last separator of `name` in the archive named before it: the
@@ -66,7 +66,7 @@ class ArcLookup {
   int search_archive(const char* path, const std::string& member, std::uint16_t* time, std::uint16_t* date);
   std::unique_ptr<Index> read_index(int handle);
 
-  dos::FileSystem& fs_;
+  dos::Disk& disk_;
   dos::Messages& messages_;
   std::unique_ptr<unsigned char, Free> arc_buffer_;
   // The archives read, by the version of their contents; an archive that

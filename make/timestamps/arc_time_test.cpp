@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "dos/file_system.h"
+#include "dos/real_disk.h"
 #include "tests/oracle/arc_headers.h"
 #include "tests/support/arc_bytes.h"
+#include "tests/support/fake_disk.h"
 #include "tests/support/recorded_messages.h"
 #include "tests/support/test_support.h"
 #include "text/ascii.h"
@@ -22,8 +23,9 @@ using testing_support::arc_member;
 using testing_support::pack_date;
 using testing_support::pack_clock;
 using testing_support::kArcEnd;
+using testing_support::FakeDisk;
+using testing_support::RecordedMessages;
 using testing_support::TempDir;
-using testing_support::write_file;
 
 constexpr std::uint16_t kUntouched = 0xAAAA;
 
@@ -38,28 +40,40 @@ struct Lookup {
   std::string name;  // the name as it was after the call
 };
 
-// Runs in a fresh directory of its own, with the archive lookups of one run.
-class ArcTime : public testing::Test {
- protected:
-  // arc_time of `name`, in the current directory.
-  Lookup look_up(const std::string& name);
-  const unsigned char* arc_buffer() const { return arcs_.arc_buffer(); }
-
-  TempDir dir_;
-  testing_support::ChangeDir in_{dir_.path()};
-  dos::FileSystem fs_;
-  dos::RecordedMessages messages_;
-  timestamps::ArcLookup arcs_{fs_, messages_};
-};
-
-Lookup ArcTime::look_up(const std::string& name) {
+// arc_time of `name` through `arcs`, which says what it says to `messages`.
+Lookup look_up(timestamps::ArcLookup& arcs, RecordedMessages& messages, const std::string& name) {
   std::vector<char> text(name.begin(), name.end());
   text.push_back('\0');
   Lookup l{0, kUntouched, kUntouched, "", ""};
-  l.out = reports_of(messages_, [&] { l.result = arcs_.arc_time(text.data(), &l.time, &l.date); });
+  l.out = reports_of(messages, [&] { l.result = arcs.arc_time(text.data(), &l.time, &l.date); });
   l.name = text.data();
   return l;
 }
+
+// The archive lookups of one run, on a disk of their own.
+class ArcTime : public testing::Test {
+ protected:
+  Lookup look_up(const std::string& name) { return ::look_up(arcs_, messages_, name); }
+  void write_file(const std::string& name, const std::string& bytes) { disk_.add(name, bytes); }
+  const unsigned char* arc_buffer() const { return arcs_.arc_buffer(); }
+
+  FakeDisk disk_;
+  RecordedMessages messages_;
+  timestamps::ArcLookup arcs_{disk_, messages_};
+};
+
+// ... on the real disk, in a fresh directory: where what the disk holds
+// (names as DOS finds them, directories, pipes) is the point.
+class ArcTimeOnDisk : public testing::Test {
+ protected:
+  Lookup look_up(const std::string& name) { return ::look_up(arcs_, messages_, name); }
+
+  TempDir dir_;
+  testing_support::ChangeDir in_{dir_.path()};
+  dos::RealDisk disk_{0};
+  RecordedMessages messages_;
+  timestamps::ArcLookup arcs_{disk_, messages_};
+};
 
 // Names that are not of the archive form: -1 at once, nothing opened (no
 // archive exists, so an attempt would say "could not open").
@@ -160,8 +174,8 @@ TEST_F(ArcTime, WalksTheHeaders) {
   }
 }
 
-TEST_F(ArcTime, TheArchiveIsFoundAsDosFindsIt) {
-  write_file("lib/sub/tools.arc", arc_member("X", D1, T1) + kArcEnd);
+TEST_F(ArcTimeOnDisk, TheArchiveIsFoundAsDosFindsIt) {
+  testing_support::write_file("lib/sub/tools.arc", arc_member("X", D1, T1) + kArcEnd);
   Lookup l = look_up("LIB\\SUB\\TOOLS.ARC\\X");
   EXPECT_EQ(l.result, 0);
   EXPECT_EQ(l.date, D1);
@@ -180,7 +194,7 @@ TEST_F(ArcTime, TheMemberMayFollowASlash) {
 
 // Only a regular file is read as an archive: anything else could not be
 // opened, and a pipe would wait for a writer for ever.
-TEST_F(ArcTime, OnlyARegularFileIsAnArchive) {
+TEST_F(ArcTimeOnDisk, OnlyARegularFileIsAnArchive) {
   ASSERT_EQ(mkdir("A.ARC", 0755), 0);
   std::vector<std::string> archives{"A.ARC"};
   if (!testing_support::on_windows()) {  // a named pipe
@@ -254,18 +268,15 @@ std::string random_archive(std::mt19937& rng) {
 TEST_F(ArcTime, TheIndexGivesWhatAWalkOfTheHeadersGives) {
   std::mt19937 rng(20261214);
   static const char* const kAsked[] = {"A", "B.C", "b.C", "LONGNAME.EXT", "ABCDEFGHIJKLM", "ABCDEFGHIJKL", "X", "NONE"};
-  // (Under Wine, where each file costs many times what it costs on Linux,
-  // fewer archives of the same kinds.)
-  const int rounds = testing_support::on_windows() ? 100 : 1000;
-  for (int i = 0; i < rounds; ++i) {
+  for (int i = 0; i < 1000; ++i) {
     for (const char* file : {"A.ARC", "B.ARC"}) write_file(file, random_archive(rng));
     for (int k = 0; k < 6; ++k) {
       std::string name = std::string(rng() % 2 ? "A.ARC\\" : "b.arc/") + kAsked[rng() % 8];
       name = text::upper_cased(name);
       Lookup indexed = look_up(name);
-      dos::RecordedMessages plain_messages;
+      RecordedMessages plain_messages;
       std::uint16_t time = kUntouched, date = kUntouched;
-      int plain = oracle::plain_arc_time(fs_, plain_messages, name, &time, &date);
+      int plain = oracle::plain_arc_time(disk_, plain_messages, name, &time, &date);
       ASSERT_EQ(indexed.result, plain) << i << " " << name;
       ASSERT_EQ(indexed.out, plain_messages.reports) << i << " " << name;
       ASSERT_EQ(indexed.date, date) << i << " " << name;

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 namespace dos {
-class FileSystem;
+class Disk;
 }
 
 namespace timestamps {
@@ -13,6 +13,6 @@ namespace timestamps {
 // never a directory; the name is resolved as DOS resolves it, and '*' and
 // '?' are ordinary characters).  0 with the file's packed time and date,
 // or -1 with nothing written.
-int dir_time(dos::FileSystem& fs, const char* name, std::uint16_t* time, std::uint16_t* date);
+int dir_time(dos::Disk& disk, const char* name, std::uint16_t* time, std::uint16_t* date);
 
 }  // namespace timestamps

@@ -4,20 +4,10 @@
 
 namespace timestamps {
 
-Lookup TimeLookup::lookup_time(const char* name, const char* spelling, const dos::Fetched& directory) {
+Lookup TimeLookup::lookup_time(const char* name, const char* spelling) {
   std::uint16_t time = 0, date = 0;
-  bool in_directory;
-  if (directory.known) {
-    in_directory = directory.stamp.has_value();
-    if (in_directory) {
-      time = directory.stamp->time;
-      date = directory.stamp->date;
-    }
-  } else {
-    in_directory = dir_time(fs_, spelling, &time, &date) != -1;
-  }
-  if (!in_directory && arcs_.arc_time(name, &time, &date) == -1) {
-    if (!libraries_) libraries_ = std::make_unique<versionlib::LibraryLookup>(fs_, trace_, messages_);
+  if (dir_time(disk_, spelling, &time, &date) == -1 && arcs_.arc_time(name, &time, &date) == -1) {
+    if (!libraries_) libraries_ = std::make_unique<versionlib::LibraryLookup>(disk_, trace_, messages_);
     int result = libraries_->kovadate(name, &time, &date);
     if (result < 0) {
       // A name that is simply no library reference has nothing to say.

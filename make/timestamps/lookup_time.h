@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "dos/file_system.h"
+#include "dos/disk.h"
 #include "make/timestamps/arc_time.h"
 #include "make/timestamps/file_time.h"
 #include "make/versionlib/library_date.h"
@@ -29,22 +29,20 @@ struct Lookup {
 // The time lookups of one run.
 class TimeLookup {
  public:
-  // Looks names up through `fs`; the library lookups trace when `trace`;
-  // the lookups say what they have to say to `messages`.
-  TimeLookup(dos::FileSystem& fs, bool trace, dos::Messages& messages)
-      : fs_(fs), trace_(trace), messages_(messages), arcs_(fs, messages) {}
+  // Looks names up through `disk`; the library lookups trace when
+  // `trace`; the lookups say what they have to say to `messages`.
+  TimeLookup(dos::Disk& disk, bool trace, dos::Messages& messages)
+      : disk_(disk), trace_(trace), messages_(messages), arcs_(disk, messages) {}
 
   // Tries the three sources for a name: the directory for `spelling` (the
   // name as written, so that its own spelling is found first), then the
   // archives and the libraries for `name` (the same name upper-cased, as
-  // their messages show it).  The directory's answer may be known already
-  // (fetched ahead, see dos/stamp_fetcher.h): then the directory is not
-  // asked again.  A name that is no library reference has no message; the
-  // archive lookup says its own.
-  Lookup lookup_time(const char* name, const char* spelling, const dos::Fetched& directory = {});
+  // their messages show it).  A name that is no library reference has no
+  // message; the archive lookup says its own.
+  Lookup lookup_time(const char* name, const char* spelling);
 
  private:
-  dos::FileSystem& fs_;
+  dos::Disk& disk_;
   bool trace_;
   dos::Messages& messages_;
   ArcLookup arcs_;

@@ -6,17 +6,16 @@
 
 #include "dos/dos_time.h"
 #include "tests/support/arc_bytes.h"
+#include "tests/support/fake_disk.h"
 #include "tests/support/recorded_messages.h"
-#include "tests/support/test_support.h"
 
 namespace {
 
 using testing_support::arc_member;
 using testing_support::kArcEnd;
-using testing_support::write_file;
 using timestamps::FileTime;
 
-// The time lookups of one run, in a directory of their own.
+// The time lookups of one run, on a disk of their own.
 class LookupTime : public testing::Test {
  protected:
   struct Seen {
@@ -25,38 +24,37 @@ class LookupTime : public testing::Test {
     std::string message;
     std::string out;  // what the lookup printed
   };
-  Seen look_up(std::string name, const dos::Fetched& directory = {}) {
+  // The lookup of `name`, whose spelling in the makefile is `spelling`
+  // (the name itself when none is given).
+  Seen look_up(std::string name, std::string spelling = "") {
+    if (spelling.empty()) spelling = name;
     Seen seen{};
     seen.out = reports_of(messages, [&] {
-      timestamps::Lookup l = times.lookup_time(name.c_str(), name.c_str(), directory);
+      timestamps::Lookup l = times.lookup_time(name.c_str(), spelling.c_str());
       seen.found = l.time.has_value();
       if (l.time) seen.time = *l.time;
       seen.message = l.message;
     });
     return seen;
   }
-  void file(const std::string& name, const std::string& bytes, std::time_t when) {
-    write_file(dir_ / name, bytes);
-    testing_support::set_mtime(dir_ / name, when);
+  // A file of `bytes` under `name`, made at 12:`minute` on 1 January 2020.
+  void file(const std::string& name, const std::string& bytes, int minute) {
+    disk.add(name, bytes, FileTime{dos::pack_clock(12, minute, 0), kDate});
   }
 
-  testing_support::TempDir dir_;
-  testing_support::ChangeDir in_{dir_.path()};
-  dos::FileSystem fs;
-  dos::RecordedMessages messages;
-  timestamps::TimeLookup times{fs, false, messages};
+  static constexpr std::uint16_t kDate = dos::pack_date(2020, 1, 1);
+  testing_support::FakeDisk disk;
+  testing_support::RecordedMessages messages;
+  timestamps::TimeLookup times{disk, false, messages};
 };
 
-const std::time_t kNoon = testing_support::local_time(2020, 1, 1, 12, 0, 0);
-const std::uint16_t kDate = dos::pack_date(2020, 1, 1);
-
 TEST_F(LookupTime, TheFirstSourceThatAnswersGivesTheStamp) {
-  file("tools.arc", arc_member("PARSE.C", dos::pack_date(1991, 3, 15), dos::pack_clock(10, 21, 34)) + kArcEnd, kNoon);
-  file("foo.c", ".V,x,1 K 22-Jan-89,17:11:16\r\n", kNoon + 60);
+  file("tools.arc", arc_member("PARSE.C", dos::pack_date(1991, 3, 15), dos::pack_clock(10, 21, 34)) + kArcEnd, 0);
+  file("foo.c", ".V,x,1 K 22-Jan-89,17:11:16\r\n", 1);
   // A file of the whole name wins over the other forms: here a directory
   // has the archive's name.
-  file("src.arc/main.c", "", kNoon + 120);
-  file("lib.c[1]", "", kNoon + 180);
+  file("src.arc/main.c", "", 2);
+  file("lib.c[1]", "", 3);
   struct Case {
     const char* name;
     bool found;
@@ -84,16 +82,20 @@ TEST_F(LookupTime, TheFirstSourceThatAnswersGivesTheStamp) {
   }
 }
 
-TEST_F(LookupTime, ADirectoryAnswerFetchedAheadIsNotAskedAgain) {
-  file("foo.c", "", kNoon);
-  Seen seen = look_up("FOO.C", dos::Fetched{true, dos::FileTime{7, 9}});
-  EXPECT_EQ(seen.time.time, 7);
-  EXPECT_EQ(seen.time.date, 9);
-  // "No file" fetched ahead goes on to the archive and the library lookups.
-  seen = look_up("FOO.C", dos::Fetched{true, std::nullopt});
+// The directory is asked for the name as the makefile spells it, so that
+// its own spelling is found first; the archives and the libraries for the
+// name upper-cased, as their messages show it.
+TEST_F(LookupTime, TheDirectoryIsAskedForTheSpellingTheOthersForTheName) {
+  file("foo.c", "", 5);
+  Seen seen = look_up("FOO.C", "foo.c");
+  EXPECT_EQ(seen.time.time, dos::pack_clock(12, 5, 0));
+  EXPECT_EQ(disk.stamps_asked, std::vector<std::string>{"foo.c"});
+  seen = look_up("NONE.ARC\\X", "none.arc/x");
   EXPECT_FALSE(seen.found);
-  seen = look_up("NONE.ARC\\X", dos::Fetched{true, std::nullopt});
   EXPECT_EQ(seen.out, "could not open NONE.ARC\n");
+  seen = look_up("FOO.C[1]", "foo.c[1]");
+  EXPECT_EQ(seen.message, "File FOO.C is not a KOVA library");
+  EXPECT_EQ(disk.stamps_asked, (std::vector<std::string>{"foo.c", "none.arc/x", "foo.c[1]", "FOO.C"}));
 }
 
 }  // namespace

@@ -4,8 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "dos/file_system.h"
-#include "dos/files.h"
+#include "dos/disk.h"
 #include "dos/messages.h"
 #include "make/versionlib/lib_strings.h"
 #include "make/versionlib/qikcio.h"
@@ -32,14 +31,14 @@ constexpr int kExtSize = 4;
 // takes when the file has them: read ahead of the lines, so that a line
 // costs no seek and read of its own.  Null when the seek failed; *count is
 // how many there are (0 at the end, or when the read failed).
-const char* bytes_at(FileList* list, std::int32_t position, long* count) {
+const char* bytes_at(dos::Disk& disk, FileList* list, std::int32_t position, long* count) {
   std::int32_t end = list->read_from + list->read_ahead;
   bool held = list->read_ahead > 0 && position >= list->read_from && position <= end &&
               (list->read_all || end - position > kLineMax);
   if (!held) {
     list->read_ahead = 0;
-    if (!dos::seek(list->handle, position)) return nullptr;
-    long got = dos::read(list->handle, list->ahead, sizeof list->ahead);
+    if (!disk.seek(list->handle, position)) return nullptr;
+    long got = disk.read(list->handle, list->ahead, sizeof list->ahead);
     list->read_from = position;
     list->read_ahead = static_cast<std::int32_t>(got < 0 ? 0 : got);
     list->read_all = got < static_cast<long>(sizeof list->ahead);
@@ -119,8 +118,8 @@ struct FileLists::NestedOutcome {
   char message[LIB_MESSAGE_SIZE];
 };
 
-FileLists::FileLists(dos::FileSystem& fs, bool trace, char* message, dos::Messages& messages)
-    : fs_(fs), trace_(trace), message_(message), messages_(messages) {}
+FileLists::FileLists(dos::Disk& disk, bool trace, char* message, dos::Messages& messages)
+    : disk_(disk), trace_(trace), message_(message), messages_(messages) {}
 
 FileLists::~FileLists() = default;
 
@@ -228,7 +227,7 @@ int FileLists::determine_ver_num(char* spec, const char* library_path, VerNum* r
     }
   }
   if (list.handle >= 0) {
-    dos::close(list.handle);
+    disk_.close(list.handle);
     list.handle = -1;
   }
 
@@ -248,7 +247,7 @@ int FileLists::determine_ver_num(char* spec, const char* library_path, VerNum* r
 
 int FileLists::next_list_line(FileList* list, char* line) {
   if (list->kind == 0) {
-    if (list->handle >= 0) dos::close(list->handle);
+    if (list->handle >= 0) disk_.close(list->handle);
     list->handle = -1;
     list->ended = 0;
     list->position = 0;
@@ -281,14 +280,14 @@ int FileLists::scanline(FileList* list, char* line) {
   line[0] = '\0';
   int length = 0;
   if (!list->ended && list->handle < 0) {
-    list->handle = fs_.open_regular(without_drive(list->name));
+    list->handle = disk_.open_regular(without_drive(list->name));
     if (list->handle < 0) {
       list->ended = 1;
       if (!missing_list[0]) bounded_copy(missing_list, list->name, LIST_NAME_SIZE - 1);
     }
   }
   long there = 0;
-  const char* bytes = list->ended ? nullptr : bytes_at(list, list->position, &there);
+  const char* bytes = list->ended ? nullptr : bytes_at(disk_, list, list->position, &there);
   if (!bytes) list->ended = 1;
   if (!list->ended) {
     long got = std::min<long>(there, kLineMax);

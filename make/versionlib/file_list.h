@@ -18,7 +18,7 @@
 #include "make/versionlib/version_number.h"
 
 namespace dos {
-class FileSystem;
+class Disk;
 class Messages;
 }
 
@@ -30,7 +30,7 @@ constexpr int LIST_NAME_SIZE = 81;
 
 // The reader state of one open file list.
 struct FileList {
-  int handle;                  // the DOS layer's handle of the open list, -1 when none is open
+  int handle;                  // the disk's handle of the open list, -1 when none is open
   std::int16_t ended;          // set once the open, a seek or a read failed, or the text ended
   std::int32_t position;       // file offset of the next line
   std::int16_t kind;           // 0 not read yet (the next read starts at the top), 1 plain list, 2 snapshot
@@ -56,9 +56,9 @@ constexpr int LIB_MESSAGE_SIZE = 256;
 // through them leaves behind.
 class FileLists {
  public:
-  // Opens lists through `fs`; traces when `trace`; failure messages go into
-  // `message` (room for LIB_MESSAGE_SIZE), the library lookup's buffer.
-  FileLists(dos::FileSystem& fs, bool trace, char* message, dos::Messages& messages);
+  // Opens lists through `disk`; traces when `trace`; failure messages go
+  // into `message` (room for LIB_MESSAGE_SIZE), the library lookup's buffer.
+  FileLists(dos::Disk& disk, bool trace, char* message, dos::Messages& messages);
   ~FileLists();
   FileLists(const FileLists&) = delete;
   FileLists& operator=(const FileLists&) = delete;
@@ -104,7 +104,7 @@ class FileLists {
   void nested_determination(char* spec, const char* library_path, VerNum* result);
   int result_code(const VerNum& result) const;
 
-  dos::FileSystem& fs_;
+  dos::Disk& disk_;
   bool trace_;
   char* message_;
   dos::Messages& messages_;  // traces and internal errors

@@ -1,25 +1,21 @@
 #include "make/versionlib/file_list.h"
 
-#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "dos/file_system.h"
-#include "dos/files.h"
-#include "tests/support/recorded_messages.h"
 #include "make/versionlib/library_date.h"
-#include "tests/support/test_support.h"
+#include "tests/support/fake_disk.h"
+#include "tests/support/recorded_messages.h"
 
 namespace {
 
 using namespace versionlib;
 
-using testing_support::ChangeDir;
-using testing_support::TempDir;
-using testing_support::write_file;
+using testing_support::FakeDisk;
+using testing_support::RecordedMessages;
 
 std::string format(const VerNum& v) {
   char out[63];
@@ -68,10 +64,10 @@ TEST(PadExt, NulsThroughTheFourthByte) {
 
 // File lists that read nothing, for the tests of how names are split.
 struct Splitter {
-  dos::FileSystem fs;
+  FakeDisk disk;
   char message[LIB_MESSAGE_SIZE] = "";
-  dos::RecordedMessages messages;
-  FileLists lists{fs, false, message, messages};
+  RecordedMessages messages;
+  FileLists lists{disk, false, message, messages};
   void ParseName(const char* name, char* base, char* ext) { lists.ParseName(name, base, ext); }
 };
 
@@ -120,12 +116,12 @@ TEST(ListKind, FromTheFirstLineAsStored) {
   }
 }
 
-// The file lists of one lookup at a time, in a directory of their own.
+// The file lists of one lookup at a time, on a disk of their own.
 class ListFiles : public testing::Test {
  protected:
-  void file(const std::string& name, const std::string& bytes) { write_file(dir_ / name, bytes); }
+  void file(const std::string& name, const std::string& bytes) { disk.add(name, bytes); }
   // Traces from now on, or not.
-  void trace(bool on) { lists = std::make_unique<FileLists>(fs, on, lib_message, messages); }
+  void trace(bool on) { lists = std::make_unique<FileLists>(disk, on, lib_message, messages); }
 
   void snapshot_line(char* line) { lists->snapshot_line(line); }
   int scanline(FileList* list, char* line) { return lists->scanline(list, line); }
@@ -134,12 +130,10 @@ class ListFiles : public testing::Test {
   std::vector<std::string> meaningful_lines(const char* name, int* kind);
   struct Outcome determine(const std::string& spec, const char* library);
 
-  TempDir dir_;
-  ChangeDir cd_{dir_.path()};
-  dos::FileSystem fs;
+  FakeDisk disk;
   char lib_message[LIB_MESSAGE_SIZE] = "";
-  dos::RecordedMessages messages;
-  std::unique_ptr<FileLists> lists = std::make_unique<FileLists>(fs, false, lib_message, messages);
+  RecordedMessages messages;
+  std::unique_ptr<FileLists> lists = std::make_unique<FileLists>(disk, false, lib_message, messages);
 };
 
 TEST_F(ListFiles, SnapshotLinesStandForTheirRest) {
@@ -192,7 +186,7 @@ std::vector<std::string> ListFiles::raw_lines(const char* name) {
     EXPECT_EQ(line[length], '\0');
     lines.emplace_back(line, static_cast<std::size_t>(length));
   }
-  if (list.handle >= 0) dos::close(list.handle);
+  if (list.handle >= 0) disk.close(list.handle);
   return lines;
 }
 
@@ -245,7 +239,7 @@ TEST_F(ListFiles, TheLfAfterACrThatEndsAReadIsConsumedToo) {
   EXPECT_EQ(list.position, 262);
   EXPECT_EQ(scanline(&list, line), -1);
   EXPECT_TRUE(list.ended);
-  dos::close(list.handle);
+  disk.close(list.handle);
 }
 
 TEST_F(ListFiles, AListThatCannotBeOpenedIsEmptyAndNamedOnce) {
@@ -253,7 +247,7 @@ TEST_F(ListFiles, AListThatCannotBeOpenedIsEmptyAndNamedOnce) {
   EXPECT_STREQ(lists->missing_list, "NONE.LST");
   EXPECT_EQ(raw_lines("OTHER.LST"), Lines{});
   EXPECT_STREQ(lists->missing_list, "NONE.LST");  // the first stays
-  mkdir((dir_ / "sub").c_str(), 0755);
+  disk.add_directory("sub");
   lists->missing_list[0] = '\0';
   EXPECT_EQ(raw_lines("SUB"), Lines{});  // a directory is no list
   EXPECT_STREQ(lists->missing_list, "SUB");
@@ -274,7 +268,7 @@ std::vector<std::string> ListFiles::meaningful_lines(const char* name, int* kind
   char line[LIST_LINE_SIZE];
   for (int length; (length = next_list_line(&list, line)) > 0 && lines.size() < 100;) lines.push_back(line);
   *kind = list.kind;
-  if (list.handle >= 0) dos::close(list.handle);
+  if (list.handle >= 0) disk.close(list.handle);
   return lines;
 }
 
@@ -326,14 +320,13 @@ std::ostream& operator<<(std::ostream& out, const Outcome& o) {
 }
 
 // determine_ver_num of `spec` for the library `library`; the process must
-// have as many files open afterwards as before, and list_depth be back at 0.
+// have every list closed afterwards, and list_depth be back at 0.
 Outcome ListFiles::determine(const std::string& spec, const char* library) {
   char text[LIST_LINE_SIZE];
   std::strcpy(text, spec.c_str());
   VerNum result;
-  int files = testing_support::open_handles();
   int code = lists->determine_ver_num(text, library, &result);
-  EXPECT_EQ(testing_support::open_handles(), files) << spec;
+  EXPECT_EQ(disk.open_handles(), 0u) << spec;
   EXPECT_EQ(lists->list_depth, 0) << spec;
   return {code, format(result), text, lists->missing_list, lib_message};
 }
@@ -421,7 +414,7 @@ TEST_F(ListFiles, DetermineVerNum) {
     for (const auto& [name, bytes] : t.files) file(name, bytes);
     lib_message[0] = '\0';
     EXPECT_EQ(determine(t.spec, t.library), t.outcome) << t.what;
-    for (const auto& f : t.files) std::remove((dir_ / f.first).c_str());
+    for (const auto& f : t.files) disk.remove(f.first);
   }
 }
 

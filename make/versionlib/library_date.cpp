@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "dos/dos_time.h"
-#include "dos/file_system.h"
+#include "dos/disk.h"
 #include "dos/messages.h"
 #include "make/versionlib/lib_strings.h"
 #include "text/ascii.h"
@@ -42,10 +42,10 @@ void terminate(PStr* rec) { rec->s[rec->s[0] + 1] = '\0'; }
 
 }  // namespace
 
-LibraryLookup::LibraryLookup(dos::FileSystem& fs, bool trace, dos::Messages& messages)
-    : reader(fs, record_settings, messages),
-      lists(fs, trace, lib_message, messages),
-      fs_(fs),
+LibraryLookup::LibraryLookup(dos::Disk& disk, bool trace, dos::Messages& messages)
+    : reader(disk, record_settings, messages),
+      lists(disk, trace, lib_message, messages),
+      disk_(disk),
       trace_(trace),
       messages_(messages) {}
 
@@ -133,7 +133,7 @@ int LibraryLookup::find_version(const char* name, int open, int close, std::uint
   ver_clear(&w.found);
   ver_clear(&w.previous);
 
-  if (!fs_.stamp_of(file)) {
+  if (!disk_.stamp_of(file)) {
     set_message("KOVA library file not found: \"%s\"", lib_path);
     return KOVA_NO_LIBRARY;
   }

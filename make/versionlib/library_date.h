@@ -28,7 +28,7 @@
 #include "make/versionlib/version_number.h"
 
 namespace dos {
-class FileSystem;
+class Disk;
 class Messages;
 }
 
@@ -50,9 +50,9 @@ constexpr int KOVA_BAD_LIBRARY = -4;      // the file is no library, or its reco
 // The library lookups of one run.
 class LibraryLookup {
  public:
-  // Reads libraries and file lists through `fs`; traces (to `messages`,
+  // Reads libraries and file lists through `disk`; traces (to `messages`,
   // like everything it says) when `trace`.
-  LibraryLookup(dos::FileSystem& fs, bool trace, dos::Messages& messages);
+  LibraryLookup(dos::Disk& disk, bool trace, dos::Messages& messages);
 
   // The message of the last failed lookup (lib_message).
   const char* message() const { return lib_message; }
@@ -102,7 +102,7 @@ class LibraryLookup {
   RecordReader reader;  // reads the libraries, one at a time
   FileLists lists;      // determines versions through file lists
 
-  dos::FileSystem& fs_;
+  dos::Disk& disk_;
   bool trace_;
   dos::Messages& messages_;
 };

@@ -1,7 +1,6 @@
 #include "make/versionlib/library_date.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstring>
@@ -9,13 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "dos/file_system.h"
-#include "dos/files.h"
 #include "make/versionlib/file_list.h"
 #include "make/versionlib/qikcio.h"
+#include "tests/support/fake_disk.h"
 #include "tests/support/library_bytes.h"
 #include "tests/support/recorded_messages.h"
-#include "tests/support/test_support.h"
 
 namespace versionlib {
 
@@ -38,9 +35,8 @@ using library_bytes::library;
 using library_bytes::Piece;
 using library_bytes::raw;
 using library_bytes::rec;
-using testing_support::ChangeDir;
-using testing_support::TempDir;
-using testing_support::write_file;
+using testing_support::FakeDisk;
+using testing_support::RecordedMessages;
 
 VerNum parse(const char* text) {
   VerNum v;
@@ -148,26 +144,24 @@ TEST(ParseVerHeader, AHeaderOfThreeCharactersChangesNothing) {
   EXPECT_STREQ(date, "kept");
 }
 
-// The library lookups of a run, in a directory of their own.
+// The library lookups of a run, on a disk of their own.
 class Library : public testing::Test {
  protected:
-  void file(const std::string& name, const std::string& bytes) { write_file(dir_ / name, bytes); }
+  void file(const std::string& name, const std::string& bytes) { disk.add(name, bytes); }
   // Traces from now on, or not (the lookups start afresh).
-  void trace(bool on) { lookup = std::make_unique<LibraryLookup>(fs, on, messages); }
+  void trace(bool on) { lookup = std::make_unique<LibraryLookup>(disk, on, messages); }
   std::vector<std::string> walk(const std::string& bytes);
   struct Lookup look_up(const char* name);
 
-  TempDir dir_;
-  ChangeDir cd_{dir_.path()};
-  dos::FileSystem fs;
-  dos::RecordedMessages messages;
-  std::unique_ptr<LibraryLookup> lookup = std::make_unique<LibraryLookup>(fs, false, messages);
+  FakeDisk disk;
+  RecordedMessages messages;
+  std::unique_ptr<LibraryLookup> lookup = std::make_unique<LibraryLookup>(disk, false, messages);
 };
 
 // What a walk of the library `bytes` sees: the header of each version and,
 // last, how the walk ended.
 std::vector<std::string> Library::walk(const std::string& bytes) {
-  write_file("walk.lib", bytes);
+  file("walk.lib", bytes);
   std::vector<std::string> seen;
   if (!lookup->lib_open("WALK.LIB")) return {"not a library"};
   PStr record;
@@ -356,29 +350,20 @@ TEST_F(Library, EveryResultAndItsMessage) {
 }
 
 TEST_F(Library, ALibraryThatCannotBeOpened) {
-  SKIP_ON_WINDOWS("a limit on open files (setrlimit)");
   file("FOO.C", lines({".V,x,1 K " + std::string(kDate1)}));
-  // Take every descriptor below a lowered limit, so that the open fails
-  // while the directory still shows the file.
-  rlimit saved;
-  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
-  rlimit lowered = saved;
-  lowered.rlim_cur = 64;
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
-  std::vector<int> taken;
-  for (int fd; (fd = fs.open_read("/dev/null")) >= 0;) taken.push_back(fd);
+  // The open fails (too many open files) while the directory still shows
+  // the file.
+  disk.refuse_opening("FOO.C");
   Lookup l = look_up("FOO.C[1]");
-  for (int fd : taken) dos::close(fd);
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
   EXPECT_EQ(l.result, -3);
   EXPECT_EQ(l.message, "KOVA library file could not be opened: \"FOO.C\"\n");
 }
 
 TEST(LibErrorText, TheMessageOfEachCode) {
   struct Case { int code; const char* message; };
-  dos::FileSystem fs;
-  dos::RecordedMessages messages;
-  LibraryLookup lookup(fs, false, messages);
+  FakeDisk disk;
+  RecordedMessages messages;
+  LibraryLookup lookup(disk, false, messages);
   const char* lib_message = lookup.message();
   std::strcpy(LibraryLookupState::path(lookup), "FOO.C");
   std::strcpy(LibraryLookupState::version_text(lookup), "@REL.LST");

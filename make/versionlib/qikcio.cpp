@@ -4,8 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "dos/file_system.h"
-#include "dos/files.h"
+#include "dos/disk.h"
 #include "dos/messages.h"
 
 namespace versionlib {
@@ -48,7 +47,7 @@ int RecordReader::chunk_max() const { return settings_.InpMaxLen > kRecordMax ? 
 
 long RecordReader::read_block() {
   int error = 0;
-  std::size_t got = dos::read_full(handle_, InpBuf.data, INP_BLOCK_SIZE, &error);
+  std::size_t got = disk_.read_full(handle_, InpBuf.data, INP_BLOCK_SIZE, &error);
   return error ? -1 : static_cast<long>(got);
 }
 
@@ -61,7 +60,7 @@ int RecordReader::InpOpen(const char* path) {
   InpPrevLast = BLANK;
   InpBuf.data[INP_BLOCK_SIZE] = BLANK;  // the guard
   skipped_split_lf_ = false;
-  handle_ = fs_.open_regular(path);
+  handle_ = disk_.open_regular(path);
   if (handle_ < 0) {
     InpEOF = 1;
     return 0;
@@ -70,7 +69,7 @@ int RecordReader::InpOpen(const char* path) {
 }
 
 void RecordReader::InpClose() {
-  if (handle_ >= 0) dos::close(handle_);
+  if (handle_ >= 0) disk_.close(handle_);
   handle_ = -1;
 }
 

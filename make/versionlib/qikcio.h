@@ -13,7 +13,7 @@
 #include <cstdint>
 
 namespace dos {
-class FileSystem;
+class Disk;
 class Messages;
 }
 
@@ -63,10 +63,10 @@ class RecordReader {
     int line;
   };
 
-  // Reads through `fs`, with `settings`, which outlive the reader's files;
-  // says what goes wrong to `messages`.
-  RecordReader(dos::FileSystem& fs, RecordSettings& settings, dos::Messages& messages)
-      : fs_(fs), settings_(settings), messages_(messages) {}
+  // Reads through `disk`, with `settings`, which outlive the reader's
+  // files; says what goes wrong to `messages`.
+  RecordReader(dos::Disk& disk, RecordSettings& settings, dos::Messages& messages)
+      : disk_(disk), settings_(settings), messages_(messages) {}
   ~RecordReader() { InpClose(); }
   RecordReader(const RecordReader&) = delete;
   RecordReader& operator=(const RecordReader&) = delete;
@@ -161,7 +161,7 @@ class RecordReader {
   // cleared by InpOpen.  The library walk reports such a file as malformed.
   std::int16_t InpMalformed = 0;
 
-  dos::FileSystem& fs_;
+  dos::Disk& disk_;
   RecordSettings& settings_;
   dos::Messages& messages_;
   int handle_ = -1;  // the open file, or -1

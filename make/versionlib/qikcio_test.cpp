@@ -9,9 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "dos/file_system.h"
+#include "tests/support/fake_disk.h"
 #include "tests/support/recorded_messages.h"
-#include "tests/support/test_support.h"
 
 namespace versionlib {
 
@@ -29,8 +28,8 @@ namespace {
 
 using namespace versionlib;
 
-using testing_support::TempDir;
-using testing_support::write_file;
+using testing_support::FakeDisk;
+using testing_support::RecordedMessages;
 
 constexpr char CR = '\r';
 constexpr char CTRL_Z = '\x1a';
@@ -77,16 +76,16 @@ std::vector<std::string> padding_lines(int n) {
 // the reader's state and operations as the module does.
 class Qikcio : public testing::Test {
  protected:
-  dos::FileSystem fs;
+  FakeDisk disk;
   RecordSettings settings;
-  dos::RecordedMessages messages;
+  RecordedMessages messages;
   // What the reader says goes to `messages`, or where a test sends it.
   struct Said final : dos::Messages {
     explicit Said(dos::Messages* first) : to(first) {}
     dos::Messages* to;
     void write(dos::Channel channel, std::string_view text) override { to->write(channel, text); }
   } said{&messages};
-  RecordReader reader{fs, settings, said};
+  RecordReader reader{disk, settings, said};
   std::int16_t& InpEOF = RecordReaderState::eof(reader);
   InpBuffer& InpBuf = RecordReaderState::buffer(reader);
   unsigned char& InpPrevLast = RecordReaderState::prev_last(reader);
@@ -108,8 +107,8 @@ class Qikcio : public testing::Test {
 
   // Writes `bytes` to a file and opens it under another case of its name.
   void open(const std::string& bytes) {
-    write_file(dir_ / "input.dat", bytes);
-    ASSERT_EQ(InpOpen((dir_ / "INPUT.DAT").c_str()), 1);
+    disk.add("input.dat", bytes);
+    ASSERT_EQ(InpOpen("INPUT.DAT"), 1);
   }
 
   // One record through `reader`, which must leave the byte after the
@@ -163,7 +162,6 @@ class Qikcio : public testing::Test {
     EXPECT_EQ(InpBuf.size, 1);
   }
 
-  TempDir dir_;
 };
 
 std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b) {
@@ -172,7 +170,7 @@ std::vector<std::string> concat(std::vector<std::string> a, const std::vector<st
 }
 
 TEST_F(Qikcio, AFileThatCannotBeOpenedIsAtTheEndOfInput) {
-  EXPECT_EQ(InpOpen((dir_ / "missing.dat").c_str()), 0);
+  EXPECT_EQ(InpOpen("missing.dat"), 0);
   EXPECT_TRUE(InpEOF);
   std::string out = reports_of(messages, [&] { expect_ended(); });
   EXPECT_EQ(out, "");
@@ -202,9 +200,12 @@ TEST_F(Qikcio, OpeningResetsTheBufferButKeepsTheSettings) {
 }
 
 TEST_F(Qikcio, AFileLeftOpenIsClosedByTheNextOpen) {
-  write_file(dir_ / "input.dat", "x");
-  for (int i = 0; i < 3000; ++i) ASSERT_EQ(InpOpen((dir_ / "input.dat").c_str()), 1) << i;
+  disk.add("input.dat", "x");
+  for (int i = 0; i < 3000; ++i) ASSERT_EQ(InpOpen("input.dat"), 1) << i;
+  EXPECT_EQ(disk.open_handles(), 1u);
   EXPECT_EQ(read_line(), "x");
+  InpClose();
+  EXPECT_EQ(disk.open_handles(), 0u);
 }
 
 TEST_F(Qikcio, TheFirstRefillShowsTheFirstBlock) {
@@ -386,8 +387,9 @@ TEST_F(Qikcio, ARunOfBytesContinuesIntoTheNextBlock) {
 }
 
 TEST_F(Qikcio, AReadErrorIsReportedAndEndsTheInput) {
-  // Reading the first page of a process's memory fails.
-  ASSERT_EQ(InpOpen("/proc/self/mem"), 1);
+  disk.add("input.dat", "never read");
+  disk.fail_reads("input.dat");
+  ASSERT_EQ(InpOpen("input.dat"), 1);
   std::string out = reports_of(messages, [&] {
     EXPECT_EQ(read_line(), "");
     expect_ended();

@@ -196,7 +196,7 @@ struct TestVerCase {
 };
 
 void expect_test_ver(const char* wanted, std::initializer_list<TestVerCase> cases) {
-  dos::RecordedMessages messages;
+  testing_support::RecordedMessages messages;
   for (const TestVerCase& t : cases) {
     int result = -1;
     std::string out = reports_of(messages, [&] { result = test_ver(parse(wanted), parse(t.candidate), messages); });
@@ -219,7 +219,7 @@ TEST(TestVer, TakesEveryVersionOfAStarredBranchAsAnAncestor) {
 }
 
 TEST(TestVer, ReportsALaterVersionOnTheWantedBranchAsOutOfOrder) {
-  dos::RecordedMessages messages;
+  testing_support::RecordedMessages messages;
   struct Case { const char* wanted; const char* candidate; const char* text; };
   for (const Case& t : {Case{"2.3.2", "2.3.3", "ERR: ver order, i=2\n"}, Case{"3", "4", "ERR: ver order, i=0\n"},
                         Case{"2.3", "2.4", "ERR: ver order, i=1\n"}}) {
@@ -231,7 +231,7 @@ TEST(TestVer, ReportsALaterVersionOnTheWantedBranchAsOutOfOrder) {
 }
 
 TEST(VerMatches, AcceptsTheWantedNumberOrAVersionOnItsStarredBranch) {
-  dos::RecordedMessages messages;
+  testing_support::RecordedMessages messages;
   struct Case { const char* wanted; const char* found; bool matches; };
   const Case cases[] = {
       {"2.*", "2", true},       {"2.*", "2.9", true},   {"2.*", "2.1", true},  {"2.*", "2.9.1", false},
@@ -249,7 +249,7 @@ TEST(VerMatches, AcceptsTheWantedNumberOrAVersionOnItsStarredBranch) {
 }
 
 TEST(VerMatches, ComplainsOfAStarMinusOneLeftInTheWantedNumber) {
-  dos::RecordedMessages messages;
+  testing_support::RecordedMessages messages;
   struct Case { const char* found; bool matches; };
   for (Case t : {Case{"2.5", false}, Case{"2.*-1", true}}) {
     VerNum wanted = parse("2.*-1");

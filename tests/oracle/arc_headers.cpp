@@ -3,8 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "dos/file_system.h"
-#include "dos/files.h"
+#include "dos/disk.h"
 #include "dos/messages.h"
 #include "dos/names.h"
 #include "text/ascii.h"
@@ -28,15 +27,14 @@ bool same_name(const unsigned char* field, const std::string& member) {
 
 }  // namespace
 
-int plain_arc_time(dos::FileSystem& fs, dos::Messages& messages, std::string_view name, std::uint16_t* time,
+int plain_arc_time(dos::Disk& disk, dos::Messages& messages, std::string_view name, std::uint16_t* time,
                    std::uint16_t* date) {
-  std::size_t cut = name.size();
-  while (cut > 0 && !dos::is_separator(name[cut - 1])) --cut;
+  std::size_t cut = name.size() - dos::last_component(name).size();
   if (cut == 0 || cut - 1 < 5 || cut == name.size()) return -1;
   std::string path(name.substr(0, cut - 1));
   std::string member(name.substr(cut));
   if (path.substr(path.size() - 4) != ".ARC") return -1;
-  int handle = fs.open_regular(path);
+  int handle = disk.open_regular(path);
   if (handle < 0) {
     messages.report("could not open %s\n", path.c_str());
     return -1;
@@ -46,8 +44,8 @@ int plain_arc_time(dos::FileSystem& fs, dos::Messages& messages, std::string_vie
   for (;;) {
     unsigned char header[27] = {};
     int error = 0;
-    long got = dos::seek(handle, static_cast<std::int64_t>(offset))
-                   ? static_cast<long>(dos::read_full(handle, header, sizeof header, &error))
+    long got = disk.seek(handle, static_cast<std::int64_t>(offset))
+                   ? static_cast<long>(disk.read_full(handle, header, sizeof header, &error))
                    : -1;
     if (got < 2) {
       messages.report("error reading %s\n", path.c_str());
@@ -74,7 +72,7 @@ int plain_arc_time(dos::FileSystem& fs, dos::Messages& messages, std::string_vie
       break;
     }
   }
-  dos::close(handle);
+  disk.close(handle);
   return result;
 }
 

@@ -8,14 +8,14 @@
 #include <string_view>
 
 namespace dos {
-class FileSystem;
+class Disk;
 class Messages;
 }  // namespace dos
 
 namespace oracle {
 
-// What ArcLookup::arc_time gives and says for `name`, found through `fs`.
-int plain_arc_time(dos::FileSystem& fs, dos::Messages& messages, std::string_view name, std::uint16_t* time,
+// What ArcLookup::arc_time gives and says for `name`, found through `disk`.
+int plain_arc_time(dos::Disk& disk, dos::Messages& messages, std::string_view name, std::uint16_t* time,
                    std::uint16_t* date);
 
 }  // namespace oracle

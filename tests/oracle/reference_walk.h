@@ -21,9 +21,9 @@ struct TooLong : std::runtime_error {
 
 class ReferenceWalk {
  public:
-  // Walks the graph of `run` (read already) with its settings, script,
+  // Walks the graph of a run (read already) with its settings, script,
   // lookups and messages; gives up (TooLong) after `most_visits` visits.
-  explicit ReferenceWalk(engine::MakeRun& run, std::uint64_t most_visits = UINT64_MAX)
+  explicit ReferenceWalk(const engine::MakeRun::Parts& run, std::uint64_t most_visits = UINT64_MAX)
       : run_(run), most_visits_(most_visits) {}
 
   // What Walk::run_roots does, with this walk.
@@ -34,7 +34,7 @@ class ReferenceWalk {
   bool cut(engine::Node* node);
   bool out_of_date(const engine::Node* node, bool rebuilt, const timestamps::FileTime& parent_time) const;
 
-  engine::MakeRun& run_;
+  engine::MakeRun::Parts run_;
   std::uint64_t most_visits_;
   std::uint64_t visits_ = 0;
   bool ran_out_ = false;
