@@ -38,6 +38,7 @@ Walk::~Walk() = default;
 void Walk::node_time(Node* node) {
   if (node->time) return;
   timestamps::Lookup found = times_.lookup_time(node->name, node->spelling);
+  node->source = found.source;
   if (found.time) {
     node->time = found.time;
     return;
@@ -57,6 +58,7 @@ VisitOutcome Walk::cut(Node* node, bool at_the_bottom) {
   if (!node->walk.named) {
     messages_.diagnose("MAKEFILE error, recursive dependency: \"%s\"\n", node->name);
     node->walk.named = true;
+    reported_error_ = true;
   }
   return VisitOutcome{false, at_the_bottom, false};
 }
@@ -145,6 +147,7 @@ void Walk::step() {
 }
 
 void Walk::walk_root(Node* root) {
+  roots_.push_back(root);
   if (enter(root, timestamps::max_time, 1)) return;
   while (!frames_.empty()) step();
 }
@@ -159,12 +162,15 @@ void Walk::run_roots() {
   } else {
     for (const std::string& name : settings_.module_names) {
       Node* node = graph_.find_node(name);
-      if (!node)
+      if (!node) {
         messages_.diagnose("Can't find root '%s'.\n", name.c_str());
-      else if (!(node->flags & NODE_ROOT))
+        reported_error_ = true;
+      } else if (!(node->flags & NODE_ROOT)) {
         messages_.diagnose("'%s' is not a root!\n", node->name);
-      else
+        reported_error_ = true;
+      } else {
         walk_root(node);
+      }
     }
   }
   if (script_.script_open())

@@ -88,6 +88,13 @@ class Walk {
   // script, or says that nothing changed.
   void run_roots();
 
+  // The roots walked so far, in order.
+  const std::vector<const Node*>& roots() const { return roots_; }
+
+  // Whether the walk has reported an error: a module name that names no
+  // target, or a recursive dependency.
+  bool reported_error() const { return reported_error_; }
+
   // Makes sure the node has a stamp: resolved once, with the library
   // lookup's message (or, with -d, "Can't get date" for a missing file that
   // is not a target) when none is found, and then the zero stamp.
@@ -112,6 +119,8 @@ class Walk {
   // heap, as deep as the walk goes.  Frames name one another by index.
   std::vector<WalkFrame> frames_;
   bool ran_out_ = false;  // the walk has run out of room (rule 2)
+  std::vector<const Node*> roots_;
+  bool reported_error_ = false;
   std::uint32_t rests_ = 0;  // rests of lists begun so far
 };
 
