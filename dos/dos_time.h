@@ -49,4 +49,7 @@ inline void pack_local_time(int year, int month, int day, int hour, int minute, 
 // rules of summer time of that day (pack_local_time).
 void pack_time(std::time_t t, std::uint16_t* time, std::uint16_t* date);
 
+// The moment the clock shows now, packed into the two words.
+FileTime current_time();
+
 }  // namespace dos

@@ -1,3 +1,4 @@
+#include <malloc.h>
 #include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -12,6 +13,18 @@ namespace {
 // What a fetch thread needs of stack, with room to spare: it resolves names
 // (no recursion) and asks for their time stamps.
 constexpr std::size_t kStack = 256 * 1024;
+
+// The threads allocate from the program's own heap, as the program's thread
+// does: a heap of their own (the C library's arena per thread) would
+// reserve address space of its own and keep what they freed from the
+// program's thread, so that a run with threads could run out of memory
+// where the same run without them fits.
+void share_one_heap() {
+#ifdef M_ARENA_MAX
+  static const bool shared = mallopt(M_ARENA_MAX, 1) == 1;
+  (void)shared;
+#endif
+}
 }  // namespace
 
 struct WorkerThread::Handle {
@@ -23,6 +36,7 @@ struct WorkerThread::Handle {
 };
 
 WorkerThread::WorkerThread(std::function<void()> body) : handle_(std::make_unique<Handle>()) {
+  share_one_heap();
   Handle& h = *handle_;
   h.body = std::move(body);
   std::size_t guard = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   engine::RunSettings settings;
   settings.script_to_stdout = true;
   settings.debug = true;
-  settings.walk_levels = 220;  // deeper than the recursion message's 200, and quick round a cycle
+  settings.walk_levels = 220;  // quick round a cycle
   settings.fetch_threads = static_cast<int>(size % 3);
   fuzz::NoMessages messages;
   dos::RealDisk disk(settings.fetch_threads);

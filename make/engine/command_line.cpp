@@ -12,7 +12,14 @@ namespace engine {
 bool scan_arguments(int argc, char** argv, RunSettings& settings, dos::Messages& messages) {
   for (int i = 1; i < argc; ++i) {
     char* arg = argv[i];
-    if (arg[0] == '-') {
+    // The long options, which the DOS program never had.
+    if (std::strcmp(arg, "--explain") == 0) {
+      settings.explain = true;
+    } else if (std::strcmp(arg, "--graph") == 0) {
+      settings.graph = true;
+    } else if (std::strcmp(arg, "--lint") == 0) {
+      settings.lint = true;
+    } else if (arg[0] == '-') {
       switch (text::to_upper(arg[1])) {
         case 'A': settings.all_obsolete = true; break;
         case 'D': settings.debug = true; break;
@@ -22,14 +29,17 @@ bool scan_arguments(int argc, char** argv, RunSettings& settings, dos::Messages&
             messages.diagnose("-f needs filename argument.\n");
             return false;
           }
-          settings.makefile_name = argv[++i];
+          settings.makefile_as_typed = settings.makefile_name = argv[++i];
           text::upcase(settings.makefile_name);
           settings.has_makefile_name = true;
           break;
         case 'O': settings.script_name = arg + 2; break;
         // The switch letter as typed; a lone "-" has none, and its message
         // names none (rather than the NUL byte that ends the argument).
-        default: messages.diagnose("Unknown switch: %.1s\n", arg + 1); break;
+        default:
+          messages.diagnose("Unknown switch: %.1s\n", arg + 1);
+          settings.unknown_switch = true;
+          break;
       }
     } else {
       if (settings.module_names.size() >= kMaxModuleNames) {

@@ -24,6 +24,20 @@ constexpr int kStatusDone = 0;       // a makefile was read and its script writt
 constexpr int kStatusNoMakefile = 1;  // no makefile could be opened, or it is UTF-16 text
 constexpr int kStatusNoScript = 1;    // the script could not be created or written
 constexpr int kStatusNoOutput = 1;    // standard output could not be written
+constexpr int kStatusError = 1;       // an unknown switch, a name that is no target, a recursive dependency
+
+// What a run says while its graph is drawn (--graph): standard output
+// holds the drawing alone, so the run's own reports (the -d listing and
+// traces, the archive lookups' messages, "No changes.") go to standard
+// error with its diagnostics.
+class AsideFromTheDrawing final : public dos::Messages {
+ public:
+  explicit AsideFromTheDrawing(dos::Messages& to) : to_(to) {}
+  void write(dos::Channel, std::string_view text) override { to_.write(dos::Channel::diagnostic, text); }
+
+ private:
+  dos::Messages& to_;
+};
 
 // How many threads fetch time stamps ahead of the walk: DOSMAKE_THREADS if
 // it is set (0 fetches nothing ahead), else a few, as the machine has cores.
@@ -56,7 +70,8 @@ int make_main(int argc, char** argv) {
   settings.fetch_threads = fetch_threads();
 
   dos::RealDisk disk(settings.fetch_threads);
-  MakeRun run(settings, messages, disk);
+  AsideFromTheDrawing aside(messages);
+  MakeRun run(settings, settings.graph ? static_cast<dos::Messages&>(aside) : messages, disk);
   using Outcome = MakeRun::Outcome;
   Outcome outcome = Outcome::not_opened;
   const char* name = settings.makefile_name.c_str();
@@ -75,6 +90,7 @@ int make_main(int argc, char** argv) {
     messages.diagnose("Makefile '%s' is UTF-16 text; save it as ANSI or UTF-8.\n", name);
   bool read_one = outcome == Outcome::read;
   if (settings.debug) run.dump_graph();
+  if (settings.graph && read_one) run.draw_graph(messages);
 
   if (!messages.flush_reports()) {
     messages.diagnose("Cannot write to standard output\n");
@@ -82,6 +98,7 @@ int make_main(int argc, char** argv) {
   }
   if (!read_one) return kStatusNoMakefile;
   if (run.script_failed()) return kStatusNoScript;
+  if (settings.unknown_switch || run.walk_reported_error()) return kStatusError;
   return kStatusDone;
 }
 

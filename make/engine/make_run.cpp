@@ -2,7 +2,9 @@
 
 #include <cstdint>
 
+#include "dos/dos_time.h"
 #include "dos/text_reader.h"
+#include "make/engine/dot_graph.h"
 #include "make/engine/makefile_reader.h"
 
 namespace engine {
@@ -37,18 +39,24 @@ MakeRun::Outcome MakeRun::read_makefile(const char* name) {
     return Outcome::utf16;
   }
   makefile_ = handle;
-  engine::read_makefile(makefile, graph_, macros_, disk_, messages_);
+  if (settings_.lint) lint_.emplace(settings_.has_makefile_name ? settings_.makefile_as_typed : name, messages_, disk_);
+  engine::read_makefile(makefile, graph_, macros_, disk_, messages_, lint_ ? &*lint_ : nullptr);
   return Outcome::read;
 }
 
 void MakeRun::walk_roots() {
   walk_.run_roots();
+  if (lint_) lint_->after_walk(graph_, dos::current_time());
   close_makefile();
 }
 
 void MakeRun::dump_graph() const { graph_.dump_graph(); }
 
+void MakeRun::draw_graph(dos::Messages& to) const { write_dot(graph_, walk_.roots(), to); }
+
 bool MakeRun::script_failed() const { return script_.failed(); }
+
+bool MakeRun::walk_reported_error() const { return walk_.reported_error(); }
 
 MakeRun::Parts MakeRun::parts_for_tests() { return Parts{settings_, messages_, macros_, graph_, script_, walk_}; }
 

@@ -12,6 +12,9 @@
 
 #include "dos/disk.h"
 #include "dos/messages.h"
+#include <optional>
+
+#include "make/engine/lint.h"
 #include "make/engine/macros.h"
 #include "make/engine/node_graph.h"
 #include "make/engine/run_settings.h"
@@ -60,8 +63,15 @@ class MakeRun {
   // Reports the -d listing of every node.
   void dump_graph() const;
 
+  // Reports the graph in DOT, as the walk left it (--graph), to `to`.
+  void draw_graph(dos::Messages& to) const;
+
   // True when the script could not be created or written.
   bool script_failed() const;
+
+  // True when the walk reported an error: a module name that names no
+  // target, or a recursive dependency.
+  bool walk_reported_error() const;
 
   // The parts of the run, for the tests: the engine's unit tests look into
   // them, and the reference walk of tests/oracle walks them in place of
@@ -87,6 +97,7 @@ class MakeRun {
   ScriptWriter script_{settings_, macros_, disk_, messages_};
   Walk walk_{settings_, graph_, script_, times_, messages_};
   int makefile_ = -1;  // the makefile's handle, while it is open
+  std::optional<Lint> lint_;  // with --lint, from the makefile's first line to the walk's end
   // Closes the makefile, if it is open.
   void close_makefile();
 };

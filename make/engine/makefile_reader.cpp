@@ -7,6 +7,7 @@
 #include "dos/disk.h"
 #include "dos/messages.h"
 #include "dos/text_reader.h"
+#include "make/engine/lint.h"
 #include "make/engine/macros.h"
 #include "make/engine/node_graph.h"
 #include "make/engine/text_scan.h"
@@ -22,11 +23,17 @@ class Names {
  public:
   Names(NodeGraph& graph, dos::Disk& disk, dos::Messages& messages) : graph_(graph), disk_(disk), messages_(messages) {}
 
+  // The makefile's line being read.
+  int line = 0;
+
   // The node of `name`, made if need be.
   Node* node(std::string_view name) {
     bool made = false;
     Node* node = graph_.get_node(name, &made);
-    if (made) disk_.prefetch(node->spelling);
+    if (made) {
+      node->line = line;
+      disk_.prefetch(node->spelling);
+    }
     return node;
   }
 
@@ -73,16 +80,20 @@ void macro_line(MacroTable& macros, char* name, char* rest, dos::Messages& messa
 }  // namespace
 
 void read_makefile(dos::TextReader& makefile, NodeGraph& graph, MacroTable& macros, dos::Disk& disk,
-                   dos::Messages& messages) {
+                   dos::Messages& messages, Lint* lint) {
   Names names(graph, disk, messages);
   char raw[kLineSize];
   char line[kLineSize];
   Node* current_node = nullptr;
+  bool line_ended = true;  // the part read last ended its line
   while (makefile.get_line(raw, kLineSize)) {
+    if (line_ended) ++names.line;
+    line_ended = std::strchr(raw, '\n') != nullptr;
     macros.expand_macros(raw, line, kLineSize, '#');
     strip_line(line, '!');
     std::size_t length = std::strlen(line);
     if (length > 0 && line[length - 1] == '\n') line[length - 1] = '\0';
+    if (lint) lint->line(names.line, raw, line);
 
     if (text::is_white(line[0])) {
       graph.add_commands(current_node, line + 1);

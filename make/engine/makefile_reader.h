@@ -9,6 +9,7 @@ class TextReader;
 
 namespace engine {
 
+class Lint;
 class MacroTable;
 class NodeGraph;
 
@@ -20,8 +21,9 @@ constexpr int kLineSize = 512;
 // escapes and comments, and taken as a command line, a macro line, a rule
 // or a dependency line.  Every node is named to `disk` as it is made
 // (Disk::prefetch), so that its time stamp may be found while the rest is
-// read.  What goes wrong is said to `messages`.
+// read, with the line that named it first.  What goes wrong is said to
+// `messages`; with `lint`, every line is shown to it as well.
 void read_makefile(dos::TextReader& makefile, NodeGraph& graph, MacroTable& macros, dos::Disk& disk,
-                   dos::Messages& messages);
+                   dos::Messages& messages, Lint* lint = nullptr);
 
 }  // namespace engine

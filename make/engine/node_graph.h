@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "dos/messages.h"
-#include "make/engine/walk.h"
+#include "make/engine/walk_marks.h"
 #include "make/timestamps/file_time.h"
 #include "text/arena.h"
 
@@ -39,6 +39,8 @@ struct Node {
   // the graph's arena, complete once the graph's text is finished.
   std::optional<std::string_view> commands;
   std::optional<timestamps::FileTime> time;  // none until the walk resolves it
+  timestamps::Source source = timestamps::Source::none;  // ... and where it came from
+  int line = 0;                         // the makefile's line that named it first
   DepLink* deps = nullptr;              // the dependency list, newest first
   std::uint8_t flags = 0;               // NODE_REBUILT, NODE_ROOT
   Node* next = nullptr;                 // the following (older) node in node_list

@@ -16,12 +16,16 @@ struct RunSettings {
   std::string script_name = "make$$$$.bat";  // -o: the script file, named again in its last line
   bool has_makefile_name = false;            // -f was given
   std::string makefile_name;                 // -f: the makefile, upper-cased
+  std::string makefile_as_typed;             // -f: ... as typed, for the warnings of --lint
   std::vector<std::string> module_names;     // the roots to walk, upper-cased, in command-line order
+  bool unknown_switch = false;               // a switch was reported as unknown
+  bool explain = false;                      // --explain: say why each target is rebuilt
+  bool graph = false;                        // --graph: draw the graph (DOT) instead of writing a script
+  bool lint = false;                         // --lint: warn of what the makefile may not mean
   int fetch_threads = 0;                     // threads that fetch time stamps ahead of the walk; 0: none
-  // The deepest the walk goes before it counts as out of stack: a budget of
-  // its own, far beyond any real makefile, so that a dependency cycle ends in
-  // the recursion message long before the real stack could run out.  (The
-  // fuzz targets lower it, to go round cycles faster.)
+  // How deep the walk goes round a cycle before it names a node as a
+  // recursive dependency (walk.h): far beyond any real makefile.  (The fuzz
+  // targets and tests lower it, to go round cycles faster.)
   int walk_levels = 5000;
 };
 

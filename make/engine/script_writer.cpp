@@ -5,6 +5,7 @@
 
 #include "dos/messages.h"
 #include "dos/text_writer.h"
+#include "make/engine/explain.h"
 #include "make/engine/macros.h"
 #include "make/engine/node_graph.h"
 #include "make/engine/run_settings.h"
@@ -40,6 +41,7 @@ ScriptWriter::~ScriptWriter() {
 }
 
 void ScriptWriter::put(std::string_view text) {
+  if (settings_.graph) return;  // the script is drawn, not written
   dos::append_dos_text(held_, text);
   if (!replacement_) {
     // Standard output gets the script's bytes, CR LF and all.
@@ -57,7 +59,7 @@ void ScriptWriter::write_held() {
 }
 
 void ScriptWriter::open_script() {
-  if (!settings_.script_to_stdout) {
+  if (!settings_.script_to_stdout && !settings_.graph) {
     // The makefile that is being read is never replaced by its script.
     std::vector<dos::FileId> keep;
     if (makefile_identity_) keep.push_back(*makefile_identity_);
@@ -84,6 +86,7 @@ void ScriptWriter::ensure_script() {
 void ScriptWriter::write_commands(Node* node) {
   ensure_script();
   if (node->flags & NODE_REBUILT) return;
+  if (settings_.explain) messages_.diagnose("explain: %s\n", why_rebuilt(*node, settings_.all_obsolete).c_str());
   if (node->commands && open_) put(*node->commands);
   node->flags |= NODE_REBUILT;
 }

@@ -36,8 +36,8 @@ class ScriptWriter {
   void set_makefile_identity(const dos::FileId& makefile) { makefile_identity_ = makefile; }
 
   // Opens the script on first use (standard output with -n; else the file
-  // named by -o), then writes the node's command text once and marks the
-  // node NODE_REBUILT.
+  // named by -o; nowhere with --graph), then writes the node's command text
+  // once, says why with --explain, and marks the node NODE_REBUILT.
   void write_commands(Node* node);
 
   // Opens the script if it is not open yet, exactly as write_commands does

@@ -1,8 +1,10 @@
 // The walk against the plain reference walk (tests/oracle): on thousands of
 // random makefiles, with and without files, with cycles, duplicates, budgets
-// that run out, module names, -a and -d, both say exactly the same.
+// that run out, module names, -a and -d, both say exactly the same; so they
+// do on rings with many ways round and chains far deeper than the budget.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -68,6 +70,37 @@ Case random_case(std::mt19937& rng) {
   return c;
 }
 
+// A random ring of targets, each depending on the next, with shortcuts
+// across it (back and forth) and chains hanging from it, some deeper than
+// the budget: the shapes whose cycles take the most ways round.
+Case random_ring(std::mt19937& rng) {
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  auto name = [](int n) { return (n < kNames ? "n" : "m") + std::to_string(n); };  // "m": never a file
+  Case c;
+  int ring = 1 + pick(24), chain = pick(3) == 0 ? 0 : 1 + pick(30);
+  for (int i = 0; i < ring; ++i) {
+    std::vector<std::string> deps{name((i + 1) % ring)};
+    if (pick(10) < 3) deps.push_back(name(pick(ring)));
+    if (chain && pick(5) == 0) deps.push_back(name(ring + pick(chain)));
+    if (pick(4) == 0) deps.push_back(name(pick(kNames)));
+    std::shuffle(deps.begin(), deps.end(), rng);
+    c.makefile += name(i) + " :";
+    for (const std::string& dep : deps) c.makefile += " " + dep;
+    c.makefile += "\n\tmake " + name(i) + "\n";
+  }
+  for (int j = 0; j < chain; ++j) {
+    c.makefile += name(ring + j) + " : " + name(j + 1 < chain ? ring + j + 1 : pick(kNames));
+    if (pick(8) == 0) c.makefile += " " + name(pick(ring));  // back into the ring
+    c.makefile += "\n\tmake " + name(ring + j) + "\n";
+  }
+  c.settings.walk_levels = 1 + pick(pick(3) == 0 ? 60 : 8);
+  c.settings.all_obsolete = pick(6) == 0;
+  c.settings.debug = pick(4) == 0;
+  c.settings.script_to_stdout = true;
+  if (pick(4) == 0) c.settings.module_names.push_back(text::upper_cased(name(ring + pick(chain + 1))));
+  return c;
+}
+
 // Everything a run says, with the -d listing after it, and whether its
 // script failed.
 struct Said {
@@ -115,6 +148,8 @@ TEST(WalkOracle, RandomMakefilesGiveWhatThePlainWalkGives) {
   int differing = 0;
   for (int i = 0; i < 4000 && differing < 5; ++i)
     if (!same_both_ways(random_case(rng), "case " + std::to_string(i))) ++differing;
+  for (int i = 0; i < 2000 && differing < 5; ++i)
+    if (!same_both_ways(random_ring(rng), "ring " + std::to_string(i))) ++differing;
 }
 
 }  // namespace

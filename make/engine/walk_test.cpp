@@ -40,48 +40,45 @@ class WalkTest : public EngineTest {
 const char* const kExample = testing_support::kWorkedExample;
 
 
+// The worked example's graph, with its stamps (larger is newer) and the
+// settings of each case.
 TEST_F(WalkTest, TheWorkedExample) {
-  read_text(kExample);
-  for (auto [name, t] : {std::pair{"PROG.EXE", 10}, {"MAIN.OBJ", 8}, {"UTIL.OBJ", 6}, {"MAIN.C", 5},
-                         {"UTIL.C", 9}, {"DEFS.H", 4}})
-    stamp(name, static_cast<std::uint16_t>(t));
-  run();
-  EXPECT_EQ(out, "echo start\r\ncc -c util.c\r\nlink main util\r\necho done\r\ndelbat make$$$$.bat\r\n");
-  EXPECT_EQ(err, "");
-  EXPECT_EQ(find_node("UTIL.OBJ")->flags, NODE_ROOT | NODE_REBUILT);
-  EXPECT_EQ(find_node("PROG.EXE")->flags, NODE_ROOT | NODE_REBUILT);
-  EXPECT_EQ(find_node("MAIN.OBJ")->flags, NODE_ROOT);
-}
-
-TEST_F(WalkTest, AllObsoleteRebuildsEveryTarget) {
-  read_text(kExample);
-  for (auto [name, t] : {std::pair{"PROG.EXE", 10}, {"MAIN.OBJ", 8}, {"UTIL.OBJ", 6}, {"MAIN.C", 5},
-                         {"UTIL.C", 5}, {"DEFS.H", 4}})
-    stamp(name, static_cast<std::uint16_t>(t));
-  settings.all_obsolete = true;
-  run();
-  EXPECT_EQ(out, "echo start\r\ncc -c util.c\r\ncc -c main.c\r\nlink main util\r\necho done\r\n"
-                 "delbat make$$$$.bat\r\n");
-}
-
-TEST_F(WalkTest, NothingNewerMeansNoChanges) {
-  read_text(kExample);
-  for (auto [name, t] : {std::pair{"PROG.EXE", 10}, {"MAIN.OBJ", 8}, {"UTIL.OBJ", 6}, {"MAIN.C", 5},
-                         {"UTIL.C", 6}, {"DEFS.H", 4}})  // equal stamps are not newer
-    stamp(name, static_cast<std::uint16_t>(t));
-  run();
-  EXPECT_EQ(out, "No changes.\n");
-}
-
-TEST_F(WalkTest, ModuleNames) {
-  read_text(kExample);
-  for (auto [name, t] : {std::pair{"PROG.EXE", 10}, {"MAIN.OBJ", 8}, {"UTIL.OBJ", 6}, {"MAIN.C", 5},
-                         {"UTIL.C", 9}, {"DEFS.H", 4}})
-    stamp(name, static_cast<std::uint16_t>(t));
-  settings.module_names = {"NOPE", "MAIN.C", "MAIN.OBJ", "UTIL.OBJ", "UTIL.OBJ"};
-  run();
-  EXPECT_EQ(err, "Can't find root 'NOPE'.\n'MAIN.C' is not a root!\n");
-  EXPECT_EQ(out, "echo start\r\ncc -c util.c\r\necho done\r\ndelbat make$$$$.bat\r\n");
+  struct Case {
+    const char* what;
+    int util_c;  // UTIL.C's stamp; the others stay
+    bool all_obsolete;
+    std::vector<std::string> module_names;
+    const char* out;
+    const char* err;
+    std::string rebuilt;  // the targets marked rebuilt afterwards
+  } cases[] = {
+      {"UTIL.C is newer than UTIL.OBJ", 9, false, {},
+       "echo start\r\ncc -c util.c\r\nlink main util\r\necho done\r\ndelbat make$$$$.bat\r\n", "", "UTIL.OBJ PROG.EXE"},
+      {"-a rebuilds every target", 5, true, {},
+       "echo start\r\ncc -c util.c\r\ncc -c main.c\r\nlink main util\r\necho done\r\ndelbat make$$$$.bat\r\n", "",
+       "UTIL.OBJ MAIN.OBJ PROG.EXE"},
+      {"equal stamps are not newer", 6, false, {}, "No changes.\n", "", ""},
+      {"module names, one of them twice", 9, false, {"NOPE", "MAIN.C", "MAIN.OBJ", "UTIL.OBJ", "UTIL.OBJ"},
+       "echo start\r\ncc -c util.c\r\necho done\r\ndelbat make$$$$.bat\r\n",
+       "Can't find root 'NOPE'.\n'MAIN.C' is not a root!\n", "UTIL.OBJ"},
+  };
+  for (const Case& c : cases) {
+    EngineRun fresh;
+    fresh.settings.script_to_stdout = true;
+    fresh.settings.all_obsolete = c.all_obsolete;
+    fresh.settings.module_names = c.module_names;
+    fresh.read_text(kExample);
+    for (auto [name, t] : {std::pair{"PROG.EXE", 10}, {"MAIN.OBJ", 8}, {"UTIL.OBJ", 6}, {"MAIN.C", 5},
+                           {"UTIL.C", c.util_c}, {"DEFS.H", 4}})
+      fresh.find_node(name)->time = new_time(static_cast<std::uint16_t>(t), 4662);
+    fresh.run_roots();
+    EXPECT_EQ(fresh.messages.reports, c.out) << c.what;
+    EXPECT_EQ(fresh.messages.diagnostics, c.err) << c.what;
+    for (const char* target : {"UTIL.OBJ", "MAIN.OBJ", "PROG.EXE"}) {
+      std::uint8_t flags = c.rebuilt.find(target) == std::string::npos ? NODE_ROOT : NODE_ROOT | NODE_REBUILT;
+      EXPECT_EQ(fresh.find_node(target)->flags, flags) << c.what << ": " << target;
+    }
+  }
 }
 
 TEST_F(WalkTest, NoRuleMeansNoChangesWithoutLookingAtModules) {
@@ -151,8 +148,8 @@ TEST_F(WalkTest, ASimpleCycleEndsInTheRecursionMessage) {
   stamp("A", 1);
   stamp("B", 2);
   run();
-  // The walk goes round A and B until its stack budget runs out, at an odd
-  // depth, which is A; on the way back B is newer than A, so both are built.
+  // The walk goes round A and B until its budget runs out, at an odd depth,
+  // which is A; on the way back B is newer than A, so both are built.
   EXPECT_EQ(err, "MAKEFILE error, recursive dependency: \"A\"\n");
   EXPECT_EQ(out, "make a\r\nmake b\r\ndelbat make$$$$.bat\r\n");
 }
@@ -169,21 +166,21 @@ TEST_F(WalkTest, ACycleWithManyWaysRoundEndsAtOnce) {
 
 // A target that names itself among its dependencies: the walk goes round it
 // to its budget, and on the way back every level of it sees what lies below
-// it.  (A missing OUTPUT.EXE once went unbuilt here.)
+// it.  (A missing OUTPUT.EXE once went unbuilt here.)  Only the node the
+// walk goes round is named.
 TEST_F(WalkTest, ATargetThatNamesItselfStillSeesWhatLiesBelowIt) {
   read_text("menu.sys : output.exe menu.sys\n\techo building menu\noutput.exe : config.asm\n\techo building output\n");
   stamp("CONFIG.ASM", 4);
   stamp("MENU.SYS", 5);
   run();
-  EXPECT_EQ(err, "MAKEFILE error, recursive dependency: \"MENU.SYS\"\n"
-                 "MAKEFILE error, recursive dependency: \"OUTPUT.EXE\"\n"
-                 "MAKEFILE error, recursive dependency: \"CONFIG.ASM\"\n");
+  EXPECT_EQ(err, "MAKEFILE error, recursive dependency: \"MENU.SYS\"\n");
   EXPECT_EQ(out, "echo building output\r\necho building menu\r\ndelbat make$$$$.bat\r\n");
 }
 
 // On the way back round a cycle, every level of it gives what walking its
 // list again would give, though the walk takes what it can from the levels
-// below instead: each case gives what the plain walk gives, too.
+// below instead; and only a node the walk goes round is ever named: each
+// case gives what the plain walk gives, too.
 TEST_F(WalkTest, EveryLevelOfACycleGivesWhatItsOwnWalkWould) {
   struct Case {
     const char* what;
@@ -195,32 +192,43 @@ TEST_F(WalkTest, EveryLevelOfACycleGivesWhatItsOwnWalkWould) {
     const char* err;
   };
   const Case cases[] = {
-      {"a dependency met past the budget at the deepest level counts at every level above it",
+      // N0's list is N0 N0 N0 N1: N1 comes after the way round.
+      {"a newer dependency after the way round counts at every level above the bottom",
        "n0 : n1 n0 n0 n0\n\techo n0\n", {{"N0", 2}, {"N1", 3}}, 201, false,
-       "echo n0\r\ndelbat make$$$$.bat\r\n",
-       "MAKEFILE error, recursive dependency: \"N0\"\nMAKEFILE error, recursive dependency: \"N1\"\n"},
-      {"... and is not newer here",
+       "echo n0\r\ndelbat make$$$$.bat\r\n", "MAKEFILE error, recursive dependency: \"N0\"\n"},
+      {"... and one that is not newer counts nowhere",
        "n0 : n1 n0 n0 n0\n\techo n0\n", {{"N0", 2}, {"N1", 2}}, 201, false, "No changes.\n",
-       "MAKEFILE error, recursive dependency: \"N0\"\nMAKEFILE error, recursive dependency: \"N1\"\n"},
-      {"a budget below the depth of the recursion message names each node once too",
+       "MAKEFILE error, recursive dependency: \"N0\"\n"},
+      {"a budget of a few levels",
        "n0 : n1 n0 n0 n0\n\techo n0\n", {{"N0", 2}, {"N1", 2}}, 6, false, "No changes.\n",
-       "MAKEFILE error, recursive dependency: \"N0\"\nMAKEFILE error, recursive dependency: \"N1\"\n"},
+       "MAKEFILE error, recursive dependency: \"N0\"\n"},
       {"every dependency counts as newer",
        "n0 : n1 n0 n1 n1\n\techo n0\n", {{"N0", 2}, {"N1", 1}}, 3, true,
-       "echo n0\r\ndelbat make$$$$.bat\r\n",
-       "MAKEFILE error, recursive dependency: \"N1\"\nMAKEFILE error, recursive dependency: \"N0\"\n"},
-      // A's list is B A C: the chain under B, walked before the way round,
-      // no longer fits near the budget and is walked again there.
-      {"a chain before the way round runs out of room near the budget",
+       "echo n0\r\ndelbat make$$$$.bat\r\n", "MAKEFILE error, recursive dependency: \"N0\"\n"},
+      // A's list is B A C: the chain under B is walked before the way round,
+      // and its outcome holds at every level the cycle goes to.
+      {"a chain before the way round",
        "a : c a b\n\techo a\nb : d\n\techo b\nd : e\n\techo d\n",
        {{"A", 5}, {"B", 5}, {"C", 5}, {"D", 5}, {"E", 6}}, 7, false,
-       "echo d\r\necho b\r\necho a\r\ndelbat make$$$$.bat\r\n",
-       "MAKEFILE error, recursive dependency: \"E\"\nMAKEFILE error, recursive dependency: \"A\"\n"},
+       "echo d\r\necho b\r\necho a\r\ndelbat make$$$$.bat\r\n", "MAKEFILE error, recursive dependency: \"A\"\n"},
       {"... in a cycle of two",
        "a : b x\n\techo a\nb : a y\n\techo b\ny : z\n\techo y\n",
        {{"A", 5}, {"B", 5}, {"X", 5}, {"Y", 5}, {"Z", 6}}, 9, false,
-       "echo y\r\necho b\r\necho a\r\ndelbat make$$$$.bat\r\n",
-       "MAKEFILE error, recursive dependency: \"Z\"\nMAKEFILE error, recursive dependency: \"A\"\n"},
+       "echo y\r\necho b\r\necho a\r\ndelbat make$$$$.bat\r\n", "MAKEFILE error, recursive dependency: \"B\"\n"},
+      {"a chain deeper than the budget below a cycle is walked to its end",
+       "a : a b\n\techo a\nb : c\n\techo b\nc : d\n\techo c\nd : e\n\techo d\n",
+       {{"A", 5}, {"B", 5}, {"C", 5}, {"D", 5}, {"E", 6}}, 3, false,
+       "echo d\r\necho c\r\necho b\r\necho a\r\ndelbat make$$$$.bat\r\n",
+       "MAKEFILE error, recursive dependency: \"A\"\n"},
+      {"... and one after the way round too",
+       "a : b a\n\techo a\nb : c\n\techo b\nc : d\n\techo c\nd : e\n\techo d\n",
+       {{"A", 5}, {"B", 5}, {"C", 5}, {"D", 5}, {"E", 6}}, 3, false,
+       "echo d\r\necho c\r\necho b\r\necho a\r\ndelbat make$$$$.bat\r\n",
+       "MAKEFILE error, recursive dependency: \"A\"\n"},
+      {"a cycle met first below the budget is cut the first time round",
+       "t0 : t1\nt1 : t2\nt2 : t3\nt3 : t4\nt4 : t5\n\techo t4\nt5 : t4 new\n\techo t5\n",
+       {{"T4", 5}, {"T5", 5}, {"NEW", 6}}, 3, false,
+       "echo t5\r\necho t4\r\ndelbat make$$$$.bat\r\n", "MAKEFILE error, recursive dependency: \"T4\"\n"},
   };
   for (const Case& c : cases) {
     for (bool plain : {false, true}) {
@@ -259,8 +267,8 @@ TEST_F(WalkTest, ALatticeWithAnAstronomicalNumberOfPathsIsWalkedAtOnce) {
   EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 82);
 }
 
-TEST_F(WalkTest, ALatticeDeeperThanTheWalkCanGoEndsWithEachNodeNamedOnce) {
-  // Past the walk's budget, every path would be named: 2^100 of them here.
+TEST_F(WalkTest, ALatticeDeeperThanTheCycleBudgetIsWalkedToItsEnd) {
+  // No path of it holds a node twice: however deep, nothing is recursive.
   const int layers = settings.walk_levels + 100;
   std::string text = "all : x0a x0b\n\tall\n";
   for (int k = 0; k < layers; ++k) {
@@ -272,16 +280,11 @@ TEST_F(WalkTest, ALatticeDeeperThanTheWalkCanGoEndsWithEachNodeNamedOnce) {
   stamp_all(1);
   stamp(("X" + std::to_string(layers) + "A").c_str(), 2);
   run();
-  std::vector<std::string> lines;
-  for (std::size_t at = 0, end; (end = err.find('\n', at)) != std::string::npos; at = end + 1)
-    lines.push_back(err.substr(at, end - at));
-  ASSERT_FALSE(lines.empty());
-  std::vector<std::string> unique = lines;
-  std::sort(unique.begin(), unique.end());
-  EXPECT_EQ(std::unique(unique.begin(), unique.end()), unique.end()) << "a node is named twice";
-  for (const std::string& line : lines) EXPECT_TRUE(line.starts_with("MAKEFILE error, recursive dependency: \"X")) << line;
-  // The newer file lies beyond the depth the walk reaches.
-  EXPECT_EQ(out, "No changes.\n");
+  EXPECT_EQ(err, "");
+  std::string last = std::to_string(layers - 1);
+  EXPECT_TRUE(out.starts_with("make " + last + "b\r\nmake " + last + "a\r\n")) << out.substr(0, 100);
+  EXPECT_TRUE(out.ends_with("make 0b\r\nmake 0a\r\nall\r\ndelbat make$$$$.bat\r\n"));
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2 * layers + 2);
 }
 
 TEST_F(WalkTest, AScriptThatCannotBeCreatedIsReportedOnceAndNotTriedAgain) {

@@ -34,4 +34,17 @@ TEST(CompareTime, TheSharedStamps) {
   EXPECT_EQ(compare_time(timestamps::max_time, top), 0);
 }
 
+TEST(Readable, TheWordsAsADateAndATime) {
+  struct Case {
+    FileTime t;
+    const char* expected;
+  } cases[] = {
+      {{dos::pack_clock(17, 11, 16), dos::pack_date(1989, 1, 22)}, "1989-01-22 17:11:16"},
+      {{dos::pack_clock(0, 0, 0), dos::pack_date(1980, 1, 1)}, "1980-01-01 00:00:00"},
+      {{dos::pack_clock(23, 59, 59), dos::pack_date(2107, 12, 31)}, "2107-12-31 23:59:58"},  // seconds halved
+      {timestamps::zero_time, "no time stamp"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(timestamps::readable(c.t), c.expected);
+}
+
 }  // namespace

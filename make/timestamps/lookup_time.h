@@ -24,6 +24,7 @@ namespace timestamps {
 struct Lookup {
   std::optional<FileTime> time;  // the stamp, when a source answered
   const char* message;           // why the name's library version has no stamp; "" when there is no such reason
+  Source source;                 // the source that answered
 };
 
 // The time lookups of one run.

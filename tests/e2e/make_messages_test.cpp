@@ -58,7 +58,7 @@ std::vector<Case> cases() {
   return {
       {"unknown switches, as typed", {{"makefile", -1, kTarget}}, {"-q", "-Q", "-", "-x", "-d"},
        not_a_library("T") + not_a_library("A") + "No changes.\nA (0, 0)\n\nT (root) (0, 0)\nbuild\n\tA\n\n",
-       "Unknown switch: q\nUnknown switch: Q\nUnknown switch: \nUnknown switch: x\nCan't get date for file 'A'\n"},
+       "Unknown switch: q\nUnknown switch: Q\nUnknown switch: \nUnknown switch: x\nCan't get date for file 'A'\n", 1},
       {"-f as the last argument", {{"makefile", -1, kTarget}}, {"-d", "-f"}, "", "-f needs filename argument.\n"},
       {"-F glued text is ignored; the next argument is the makefile", {{"x.mak", -1, kTarget}},
        {"-Fignored", "X.mak", "-n"}, "No changes.\n", ""},
@@ -72,10 +72,10 @@ std::vector<Case> cases() {
          std::string err;
          for (int i = 0; i < 50; ++i) err += "Can't find root 'M" + std::to_string(i) + "'.\n";
          return err;
-       }()},
+       }(), 1},
       {"the fifty-first ends the run", {{"makefile", -1, kTarget}}, module_names(51), "", "Too many module names.\n"},
       {"? and a are module names", {{"makefile", -1, kTarget}}, {"?", "a"}, "No changes.\n",
-       "Can't find root '?'.\n'A' is not a root!\n"},
+       "Can't find root '?'.\n'A' is not a root!\n", 1},
       {"a dependency before the first rule", {{"makefile", -1, "early bird\n" + kTarget}}, {"-n"},
        "No changes.\n",
        "No current root, can't add dependency 'BIRD'\nNo current root, can't add dependency 'EARLY'\n"},
@@ -88,9 +88,9 @@ std::vector<Case> cases() {
       {"the expansion limit, once", {{"makefile", -1, "t : " + std::string(600, 'a') + "\n" + std::string(520, '!') + "\n"}},
        {"-n"}, "No changes.\n", "Macro expansion limit exceeded: truncation occurred\n"},
       {"a module name that names no node", {{"makefile", -1, kTarget}}, {"nope", "-n"}, "No changes.\n",
-       "Can't find root 'NOPE'.\n"},
+       "Can't find root 'NOPE'.\n", 1},
       {"a module name that names a file", {{"makefile", -1, kTarget}}, {"A", "-n"}, "No changes.\n",
-       "'A' is not a root!\n"},
+       "'A' is not a root!\n", 1},
       {"a missing file, only with -d", {{"makefile", -1, "t : foo.h foo.h\n"}}, {"-d"},
        not_a_library("T") + not_a_library("FOO.H") + "No changes.\nFOO.H (0, 0)\n\nT (root) (0, 0)\n\tFOO.H\n\tFOO.H\n\n", "Can't get date for file 'FOO.H'\n"},
       {"a missing target is not reported", {{"makefile", -1, "t : u\nu : v\n"}}, {"-d"},
@@ -98,7 +98,7 @@ std::vector<Case> cases() {
       {"an empty script name", {{"makefile", -1, "t :\n\tbuild\n"}}, {"-o"}, "", "Cannot create: ''\n", 1},
       {"--version alone", {{"makefile", -1, kTarget}}, {"--version"}, "dosmake " DOSMAKE_VERSION "\n", ""},
       {"-? and -h among other arguments are unknown switches, /? a name", {{"makefile", -1, kTarget}},
-       {"-?", "/?", "-h", "-n"}, "No changes.\n", "Unknown switch: ?\nUnknown switch: h\nCan't find root '/?'.\n"},
+       {"-?", "/?", "-h", "-n"}, "No changes.\n", "Unknown switch: ?\nUnknown switch: h\nCan't find root '/?'.\n", 1},
       {"a UTF-8 byte-order mark is no part of the first line",
        {{"makefile", -1, "\xEF\xBB\xBF" "CC = cl /c\r\nt : a.c\r\n\t#(CC) a.c\r\n"}, {"t", 0}, {"a.c", 1}}, {"-n"},
        "cl /c a.c\r\ndelbat make$$$$.bat\r\n", ""},
@@ -107,7 +107,7 @@ std::vector<Case> cases() {
       {"a big-endian one too, named with -f", {{"x.mak", -1, std::string("\xFE\xFF\0t\0 \0:\0\r\0\n", 12)}},
        {"-f", "x.mak"}, "", "Makefile 'X.MAK' is UTF-16 text; save it as ANSI or UTF-8.\n", 1},
       {"--help and --version among other arguments are unknown switches", {{"makefile", -1, kTarget}},
-       {"--help", "--version", "-n"}, "No changes.\n", "Unknown switch: -\nUnknown switch: -\n"},
+       {"--help", "--version", "-n"}, "No changes.\n", "Unknown switch: -\nUnknown switch: -\n", 1},
   };
 }
 
@@ -142,7 +142,7 @@ TEST(MakeMessages, ACycleEndsInTheRecursionMessage) {
   auto r = run_make(dir, {{"makefile", -1, "a : b\nb : c\nc : a\n"}}, {"-n"});
   EXPECT_EQ(r.err.rfind("MAKEFILE error, recursive dependency: \"", 0), 0u);
   EXPECT_EQ(r.out, "No changes.\n");
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, 1);
 }
 
 TEST(MakeMessages, AChainOfThreeHundredTargetsGivesNoStackMessage) {
@@ -154,24 +154,28 @@ TEST(MakeMessages, AChainOfThreeHundredTargetsGivesNoStackMessage) {
   EXPECT_EQ(r.out.size(), 300 * 6 + 21u);  // 300 steps and the delbat line
 }
 
-// The walk keeps its own stack: how deep it goes depends on its budget of
-// 5,000 levels, never on the process's stack.
+// The walk keeps its own stack: how deep it goes depends on the makefile,
+// never on the process's stack.  A chain is walked to its end however deep;
+// only a cycle is recursive.
 TEST(MakeMessages, TheStackLimitChangesNothing) {
   SKIP_ON_WINDOWS("a stack limit (ulimit -s) through /bin/sh");
   struct StackCase {
     const char* what;
     std::string makefile;
     std::string out, err;
+    int exit_code = 0;
   } cases[] = {
       {"three targets", "all : a b\n\tall\na :\n\ta\nb : a\n\tb\n", "a\r\nb\r\nall\r\ndelbat make$$$$.bat\r\n", ""},
-      {"a chain of 4,000 targets", "", "", ""},
-      {"a chain deeper than the budget", "", "No changes.\n", "MAKEFILE error, recursive dependency: \"C5000\"\n"},
+      {"a chain of 20,000 targets", "", "", ""},
+      {"a cycle at the foot of a chain deeper than the walk goes round a cycle", "", "No changes.\n",
+       "MAKEFILE error, recursive dependency: \"C5999\"\n", 1},
   };
-  for (int i = 0; i < 4000; ++i) cases[1].makefile += "c" + std::to_string(i) + " : c" + std::to_string(i + 1) + "\n\tstep " + std::to_string(i) + "\n";
-  cases[1].makefile += "c4000 :\n\tstep 4000\n";
-  for (int i = 4000; i >= 0; --i) cases[1].out += "step " + std::to_string(i) + "\r\n";
+  for (int i = 0; i < 20000; ++i) cases[1].makefile += "c" + std::to_string(i) + " : c" + std::to_string(i + 1) + "\n\tstep " + std::to_string(i) + "\n";
+  cases[1].makefile += "c20000 :\n\tstep 20000\n";
+  for (int i = 20000; i >= 0; --i) cases[1].out += "step " + std::to_string(i) + "\r\n";
   cases[1].out += "delbat make$$$$.bat\r\n";
   for (int i = 0; i < 6000; ++i) cases[2].makefile += "c" + std::to_string(i) + " : c" + std::to_string(i + 1) + "\n";
+  cases[2].makefile += "c6000 : c5999\n";
   for (const StackCase& c : cases) {
     TempDir dir;
     testing_support::write_file(dir / "makefile", c.makefile);
@@ -180,7 +184,7 @@ TEST(MakeMessages, TheStackLimitChangesNothing) {
           "/bin/sh", {"-c", std::string("ulimit -s ") + limit + " && exec " + DOSMAKE_BINARY + " -n"}, dir.path());
       EXPECT_TRUE(r.out == c.out) << c.what << ", ulimit -s " << limit << ": " << r.out.substr(0, 200);
       EXPECT_EQ(r.err, c.err) << c.what << ", ulimit -s " << limit;
-      EXPECT_EQ(r.exit_code, 0) << c.what << ", ulimit -s " << limit;
+      EXPECT_EQ(r.exit_code, c.exit_code) << c.what << ", ulimit -s " << limit;
     }
   }
 }

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <set>
 #include <stdexcept>
 #include <unordered_map>
@@ -31,15 +30,9 @@ class ReferenceWalk {
   void run_roots();
 
  private:
-  struct Outcome {
-    bool out_of_date;
-    bool met_bottom;  // the walk met the bottom somewhere below the visit
-    int deepest;
-  };
-  Outcome visit(engine::Node* node, const timestamps::FileTime& parent_time, int level);
-  Outcome cut(engine::Node* node, int level, bool at_the_bottom);
+  bool visit(engine::Node* node, const timestamps::FileTime& parent_time, int level);
+  bool cut(engine::Node* node);
   bool out_of_date(const engine::Node* node, bool rebuilt, const timestamps::FileTime& parent_time) const;
-  bool on_a_cycle(engine::Node* node);
 
   engine::MakeRun::Parts run_;
   std::uint64_t most_visits_;
@@ -47,13 +40,8 @@ class ReferenceWalk {
   bool ran_out_ = false;
   std::unordered_map<const engine::Node*, int> under_way_;
   std::set<const engine::Node*> named_;
-  std::unordered_map<const engine::Node*, bool> on_a_cycle_;
-  struct Settled {
-    bool rebuilt;
-    int levels_below;
-  };
-  std::unordered_map<const engine::Node*, Settled> settled_;
-  std::map<std::pair<const engine::Node*, int>, bool> at_level_;
+  // What each walk that began after the walk ran out of room found: rebuilt or not.
+  std::unordered_map<const engine::Node*, bool> walked_after_;
 };
 
 }  // namespace oracle
